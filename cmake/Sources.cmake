@@ -1,0 +1,11 @@
+# Every folder's sources are picked up by glob so that adding a file needs no
+# edit of a shared list; CONFIGURE_DEPENDS re-runs the glob on each build.
+function(parvonel_glob out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,46 @@
+#include "platform/Localization.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Files.h"
+
+namespace platform {
+
+Localization::Localization(std::map<std::string, std::string> table, std::string language)
+    : table_(std::move(table)), language_(std::move(language)) {}
+
+std::string Localization::environmentLanguage() {
+    // The first set of these names the locale; LANGUAGE may list several.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        std::string locale = value;
+        if (locale == "C" || locale == "POSIX") return "en";
+        std::size_t end = locale.find_first_of("_.@:");
+        return locale.substr(0, end);
+    }
+    return "en";
+}
+
+Localization Localization::fromEnvironment(const std::filesystem::path& resources) {
+    std::string language = environmentLanguage();
+    std::map<std::string, std::string> table;
+    if (auto text = readFile(resources / "localization" / (language + ".json"))) {
+        auto json = nlohmann::json::parse(*text, nullptr, false);
+        if (json.is_object()) {
+            for (auto& [key, value] : json.items()) {
+                if (value.is_string()) table[key] = value.get<std::string>();
+            }
+        }
+    }
+    return Localization(std::move(table), language);
+}
+
+std::string Localization::localized(const std::string& key) const { return localized(key, key); }
+
+std::string Localization::localized(const std::string& key, const std::string& fallback) const {
+    auto it = table_.find(key);
+    return it == table_.end() ? fallback : it->second;
+}
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/Random.h"
+
+namespace platform {
+
+RandomSource::RandomSource() : engine_(std::random_device{}()) {}
+
+}  // namespace platform

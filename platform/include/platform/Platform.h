@@ -1,0 +1,124 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/OpenPanel.h"
+#include "platform/Random.h"
+#include "platform/RunLoop.h"
+#include "platform/SystemVersion.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotifications.h"
+#include "platform/Workspace.h"
+
+namespace platform {
+
+// Everything the system asks of its platform, in one place. The sim platform
+// fills it with deterministic parts; the Linux platform with the real ones.
+// One platform is current for the process; the program's code reaches its
+// services through current().
+class Platform {
+public:
+    virtual ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    RunLoop& mainRunLoop() { return *runLoop_; }
+    Clock& clock() { return *clock_; }
+    NotificationCenter& defaultCenter() { return defaultCenter_; }
+    NotificationCenter& workspaceCenter() { return workspaceCenter_; }
+    NotificationCenter& distributedCenter() { return distributedCenter_; }
+    UserDefaults& userDefaults() { return *userDefaults_; }
+    const Bundle& mainBundle() const { return *bundle_; }
+    Logger& logger() { return *logger_; }
+    const Localization& localization() const { return localization_; }
+    RandomSource& random() { return random_; }
+    UserNotificationCenter& userNotifications() { return *userNotifications_; }
+    Workspace& workspace() { return *workspace_; }
+    OpenPanel& openPanel() { return *openPanel_; }
+    const SystemVersion& systemVersion() const { return systemVersion_; }
+
+    // The Documents root under which every file of the program lies.
+    const std::string& documentsRoot() const { return documentsRoot_; }
+    // The folder of the program's own configuration files.
+    const std::string& configRoot() const { return configRoot_; }
+
+    // The process-wide shared instance of T (a settings model, the catalog
+    // manager...), made on first use and destroyed with the platform, newest
+    // first. Safe to call from several threads.
+    template <class T>
+    T& shared() {
+        std::lock_guard lock(sharedMutex_);
+        const std::type_index key(typeid(T));
+        for (auto& [k, instance] : shared_) {
+            if (k == key) return *static_cast<T*>(instance.get());
+        }
+        auto instance = std::make_shared<T>();
+        T& ref = *instance;
+        shared_.emplace_back(key, std::move(instance));
+        return ref;
+    }
+    // The shared instance of T if it has been made.
+    template <class T>
+    T* sharedIfMade() {
+        std::lock_guard lock(sharedMutex_);
+        for (auto& [k, instance] : shared_) {
+            if (k == std::type_index(typeid(T))) return static_cast<T*>(instance.get());
+        }
+        return nullptr;
+    }
+
+protected:
+    Platform() = default;
+    // Destroys the shared instances, newest first; subclasses call it first in
+    // their destructor, while every service is still alive.
+    void destroySharedInstances();
+
+    std::unique_ptr<RunLoop> runLoop_;
+    std::unique_ptr<Clock> clock_;
+    NotificationCenter defaultCenter_;
+    NotificationCenter workspaceCenter_;
+    NotificationCenter distributedCenter_;
+    std::unique_ptr<UserDefaults> userDefaults_;
+    std::unique_ptr<Bundle> bundle_;
+    std::unique_ptr<Logger> logger_;
+    Localization localization_;
+    RandomSource random_;
+    std::unique_ptr<UserNotificationCenter> userNotifications_;
+    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<OpenPanel> openPanel_;
+    SystemVersion systemVersion_;
+    std::string documentsRoot_;
+    std::string configRoot_;
+
+private:
+    std::recursive_mutex sharedMutex_;
+    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> shared_;
+};
+
+// The platform the process runs on. Set once by main() or by a test fixture.
+Platform& current();
+bool hasCurrent();
+void setCurrent(Platform* platform);
+
+// Shorthands for the services every part of the program uses.
+inline RunLoop& mainRunLoop() { return current().mainRunLoop(); }
+inline NotificationCenter& defaultCenter() { return current().defaultCenter(); }
+inline double now() { return current().clock().now(); }
+void log(const std::string& line);
+std::string localized(const std::string& key);
+template <class T>
+T& shared() {
+    return current().shared<T>();
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+namespace platform::real {
+
+// The real platform: Qt's event loop as the main run loop, the system clock,
+// user defaults under $XDG_CONFIG_HOME/Parvonel, the desktop's services.
+// Make it after the QApplication and before the program's objects.
+class LinuxPlatform : public Platform {
+public:
+    LinuxPlatform();
+    ~LinuxPlatform() override;
+};
+
+}  // namespace platform::real

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/sim/SimRunLoop.h"
+
+namespace platform::sim {
+
+// The deterministic platform of the unit tests: virtual time, in-memory user
+// defaults, recorded notifications, URLs and log lines, a scripted open panel,
+// and a Documents root in a fresh temporary folder. Becomes the current
+// platform while it lives.
+class SimPlatform : public Platform {
+public:
+    SimPlatform();
+    ~SimPlatform() override;
+
+    // Moves virtual time, running what falls due.
+    void advance(Seconds seconds) { simRunLoop().advance(seconds); }
+    void runPending() { simRunLoop().runPending(); }
+
+    SimRunLoop& simRunLoop() { return static_cast<SimRunLoop&>(mainRunLoop()); }
+    VirtualTime& time() { return time_; }
+    void setWallClock(double secondsSince1970) { time_.epoch = secondsSince1970 - time_.monotonic; }
+
+    RecordingLogger& logLines() { return static_cast<RecordingLogger&>(logger()); }
+    RecordingUserNotificationCenter& notifications() {
+        return static_cast<RecordingUserNotificationCenter&>(userNotifications());
+    }
+    RecordingWorkspace& recordedWorkspace() { return static_cast<RecordingWorkspace&>(workspace()); }
+    ScriptedOpenPanel& scriptedOpenPanel() { return static_cast<ScriptedOpenPanel&>(openPanel()); }
+
+    void setSystemVersion(int major, int minor = 0) { systemVersion_ = {major, minor}; }
+    void setLocalization(Localization localization) { localization_ = std::move(localization); }
+    void setBundle(Bundle bundle) { bundle_ = std::make_unique<Bundle>(std::move(bundle)); }
+
+    // The temporary folder that holds this platform's files.
+    const std::filesystem::path& sandbox() const { return sandbox_; }
+
+private:
+    VirtualTime time_;
+    std::filesystem::path sandbox_;
+    Platform* previous_ = nullptr;
+};
+
+}  // namespace platform::sim

@@ -1,0 +1,65 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include <chrono>
+
+#include "platform/Paths.h"
+#include "platform/linux/QtRunLoop.h"
+
+namespace platform::real {
+
+namespace {
+class SystemClock : public Clock {
+public:
+    double now() const override {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    }
+};
+
+// Until the desktop services are wired, notifications and URLs go to the log.
+class LoggingUserNotifications : public UserNotificationCenter {
+public:
+    bool deliver(const std::string& title, const std::string& message) override {
+        log(title + ": " + message);
+        return false;
+    }
+};
+
+class LoggingWorkspace : public Workspace {
+public:
+    bool openURL(const std::string& url) override {
+        log("Open URL: " + url);
+        return false;
+    }
+    void requestReview() override {}
+};
+
+class NoOpenPanel : public OpenPanel {
+public:
+    void begin(const OpenPanelOptions&,
+               std::function<void(std::vector<std::string>)> completion) override {
+        if (completion) completion({});
+    }
+};
+}  // namespace
+
+LinuxPlatform::LinuxPlatform() {
+    runLoop_ = std::make_unique<QtRunLoop>();
+    clock_ = std::make_unique<SystemClock>();
+    documentsRoot_ = defaultDocumentsRoot();
+    configRoot_ = defaultConfigRoot();
+    userDefaults_ = std::make_unique<UserDefaults>(std::filesystem::path(configRoot_) /
+                                                   "defaults.json");
+    bundle_ = std::make_unique<Bundle>(Bundle::mainBundle());
+    logger_ = std::make_unique<StderrLogger>();
+    localization_ = Localization::fromEnvironment(bundle_->resourcesPath());
+    userNotifications_ = std::make_unique<LoggingUserNotifications>();
+    workspace_ = std::make_unique<LoggingWorkspace>();
+    openPanel_ = std::make_unique<NoOpenPanel>();
+    systemVersion_ = {26, 0};
+    setCurrent(this);
+}
+
+LinuxPlatform::~LinuxPlatform() { destroySharedInstances(); }
+
+}  // namespace platform::real

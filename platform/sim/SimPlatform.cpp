@@ -1,0 +1,44 @@
+#include "platform/sim/SimPlatform.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+namespace platform::sim {
+
+namespace {
+std::filesystem::path makeSandbox() {
+    auto base = std::filesystem::temp_directory_path() / "parvonel-sim-XXXXXX";
+    std::string pattern = base.string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) return std::filesystem::temp_directory_path();
+    return name.data();
+}
+}  // namespace
+
+SimPlatform::SimPlatform() : sandbox_(makeSandbox()) {
+    runLoop_ = std::make_unique<SimRunLoop>(time_);
+    clock_ = std::make_unique<SimClock>(time_);
+    userDefaults_ = std::make_unique<UserDefaults>();
+    bundle_ = std::make_unique<Bundle>(Bundle::mainBundle());
+    logger_ = std::make_unique<RecordingLogger>();
+    random_.seed(12345);
+    userNotifications_ = std::make_unique<RecordingUserNotificationCenter>();
+    workspace_ = std::make_unique<RecordingWorkspace>();
+    openPanel_ = std::make_unique<ScriptedOpenPanel>();
+    systemVersion_ = {26, 0};
+    documentsRoot_ = (sandbox_ / "Documents").string();
+    configRoot_ = (sandbox_ / "Config").string();
+    previous_ = hasCurrent() ? &current() : nullptr;
+    setCurrent(this);
+}
+
+SimPlatform::~SimPlatform() {
+    destroySharedInstances();
+    setCurrent(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(sandbox_, ec);
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+# Idempotent and quiet; runs as root or through sudo.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  cmake ninja-build g++ pkg-config clang-format git ca-certificates
+  # libraries
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
+  qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxss-dev libxrandr-dev
+  libxcb1-dev libxcb-screensaver0-dev libxcb-randr0-dev libxcb-xkb-dev
+  libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libturbojpeg0-dev
+  # tools used by the build scripts and the tests
+  ffmpeg mpv python3 xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
+  imagemagick dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

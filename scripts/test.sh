@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test: the unit and integration
+# tests in a debug build, then the unit tests again with address and
+# undefined-behaviour sanitizers. Ends with "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh || { echo "dependency installation failed"; echo "0 passed, 1 failed"; exit 1; }
+
+jobs=$(nproc)
+passed=0
+failed=0
+
+run_suite() {  # preset, ctest arguments...
+    local preset=$1
+    shift
+    local log
+    log=$(mktemp)
+    if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
+        cat "$log"
+        echo "build ($preset) failed"
+        failed=$((failed + 1))
+        rm -f "$log"
+        return
+    fi
+    ctest --preset "$preset" -j "$jobs" --timeout 600 "$@" 2>&1 | tee "$log"
+    local line total bad
+    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+    if [ -n "$line" ]; then
+        total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+        bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+        passed=$((passed + total - bad))
+        failed=$((failed + bad))
+    elif grep -q 'No tests were found' "$log"; then
+        :
+    else
+        failed=$((failed + 1))
+    fi
+    rm -f "$log"
+}
+
+run_suite debug
+run_suite asan -L unit
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
