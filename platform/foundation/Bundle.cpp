@@ -41,13 +41,15 @@ std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& 
                                                              const std::string& type) const {
     std::error_code ec;
     auto path = resources_ / (type.empty() ? name : name + "." + type);
-    if (std::filesystem::is_regular_file(path, ec)) return path;
+    if (std::filesystem::is_regular_file(path, ec))
+        return path;
     return std::nullopt;
 }
 
 std::optional<std::string> Bundle::infoValue(const std::string& key) const {
     auto it = info_.find(key);
-    if (it == info_.end()) return std::nullopt;
+    if (it == info_.end())
+        return std::nullopt;
     return it->second;
 }
 

@@ -39,8 +39,10 @@ std::int64_t calendarDaysBetween(double from, double to) {
     std::int64_t days = localDayNumber(to) - localDayNumber(from);
     double a = secondsIntoLocalDay(from);
     double b = secondsIntoLocalDay(to);
-    if (days > 0 && b < a) --days;
-    if (days < 0 && b > a) ++days;
+    if (days > 0 && b < a)
+        --days;
+    if (days < 0 && b > a)
+        ++days;
     return days;
 }
 

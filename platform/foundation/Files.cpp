@@ -20,7 +20,8 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += n;
@@ -39,7 +40,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 // An open temporary file beside the target; removed unless committed.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const std::filesystem::path& target) {
         folder_ = target.parent_path().empty() ? "." : target.parent_path();
         std::error_code ec;
@@ -54,30 +55,35 @@ public:
         }
     }
     ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_ && !path_.empty()) ::unlink(path_.c_str());
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!committed_ && !path_.empty())
+            ::unlink(path_.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     int fd() const { return fd_; }
     bool commit(const std::filesystem::path& target) {
-        if (fd_ < 0) return false;
+        if (fd_ < 0)
+            return false;
         bool ok = ::fsync(fd_) == 0;
         ok = (::close(fd_) == 0) && ok;
         fd_ = -1;
-        if (!ok) return false;
+        if (!ok)
+            return false;
         if (failNextRename.exchange(false)) {
             committed_ = true;  // leave the temporary file as a crash would
             return false;
         }
-        if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+        if (::rename(path_.c_str(), target.c_str()) != 0)
+            return false;
         committed_ = true;
         syncFolder(folder_);
         return true;
     }
 
-private:
+  private:
     std::filesystem::path folder_;
     std::string path_;
     int fd_ = -1;
@@ -87,16 +93,19 @@ private:
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view data) {
     TemporaryFile temp(target);
-    if (temp.fd() < 0) return false;
-    if (!writeAll(temp.fd(), data.data(), data.size())) return false;
+    if (temp.fd() < 0)
+        return false;
+    if (!writeAll(temp.fd(), data.data(), data.size()))
+        return false;
     return temp.commit(target);
 }
 
 bool copyFileAtomically(const std::filesystem::path& source,
                         const std::filesystem::path& destination) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat st{};
+    if (in < 0)
+        return false;
+    struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
         return false;
@@ -106,9 +115,12 @@ bool copyFileAtomically(const std::filesystem::path& source,
     std::vector<char> buffer(1 << 20);
     while (ok) {
         ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
         ok = writeAll(temp.fd(), buffer.data(), static_cast<std::size_t>(n));
     }
     ::close(in);
@@ -117,10 +129,12 @@ bool copyFileAtomically(const std::filesystem::path& source,
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::ostringstream out;
     out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
+    if (in.bad())
+        return std::nullopt;
     return std::move(out).str();
 }
 
@@ -130,13 +144,17 @@ bool fileExists(const std::filesystem::path& path) {
 }
 
 bool isSafeFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == "..")
+        return false;
     for (unsigned char c : name) {
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+            return false;
     }
     return true;
 }
 
-void failNextAtomicRenameForTesting() { failNextRename = true; }
+void failNextAtomicRenameForTesting() {
+    failNextRename = true;
+}
 
 }  // namespace platform

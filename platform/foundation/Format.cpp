@@ -18,13 +18,14 @@ std::string renderFormat(std::string_view format, const std::vector<std::string>
         }
         // A conversion: optional length modifiers, then one conversion letter.
         std::size_t j = i + 1;
-        while (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'z' ||
-                                     format[j] == 'q')) {
+        while (j < format.size() &&
+               (format[j] == 'l' || format[j] == 'h' || format[j] == 'z' || format[j] == 'q')) {
             ++j;
         }
-        if (j < format.size() && std::string_view("@dDiuUxXfsgc").find(format[j]) !=
-                                     std::string_view::npos) {
-            if (next < arguments.size()) out += arguments[next];
+        if (j < format.size() &&
+            std::string_view("@dDiuUxXfsgc").find(format[j]) != std::string_view::npos) {
+            if (next < arguments.size())
+                out += arguments[next];
             ++next;
             i = j;
             continue;

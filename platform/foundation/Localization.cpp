@@ -13,9 +13,11 @@ std::string Localization::environmentLanguage() {
     // The first set of these names the locale; LANGUAGE may list several.
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
         const char* value = std::getenv(variable);
-        if (!value || !*value) continue;
+        if (!value || !*value)
+            continue;
         std::string locale = value;
-        if (locale == "C" || locale == "POSIX") return "en";
+        if (locale == "C" || locale == "POSIX")
+            return "en";
         std::size_t end = locale.find_first_of("_.@:");
         return locale.substr(0, end);
     }
@@ -29,14 +31,17 @@ Localization Localization::fromEnvironment(const std::filesystem::path& resource
         auto json = nlohmann::json::parse(*text, nullptr, false);
         if (json.is_object()) {
             for (auto& [key, value] : json.items()) {
-                if (value.is_string()) table[key] = value.get<std::string>();
+                if (value.is_string())
+                    table[key] = value.get<std::string>();
             }
         }
     }
     return Localization(std::move(table), language);
 }
 
-std::string Localization::localized(const std::string& key) const { return localized(key, key); }
+std::string Localization::localized(const std::string& key) const {
+    return localized(key, key);
+}
 
 std::string Localization::localized(const std::string& key, const std::string& fallback) const {
     auto it = table_.find(key);

@@ -15,7 +15,8 @@ struct NotificationCenter::Registration {
 NotificationCenter::NotificationCenter() = default;
 
 NotificationCenter::~NotificationCenter() {
-    for (auto& r : registrations_) r->removed = true;
+    for (auto& r : registrations_)
+        r->removed = true;
 }
 
 void NotificationCenter::addObserver(const void* observer, std::string name, Handler handler,
@@ -30,7 +31,8 @@ void NotificationCenter::addObserver(const void* observer, std::string name, Han
 
 void NotificationCenter::removeObserver(const void* observer) {
     std::erase_if(registrations_, [&](const std::shared_ptr<Registration>& r) {
-        if (r->observer != observer) return false;
+        if (r->observer != observer)
+            return false;
         r->removed = true;
         return true;
     });
@@ -38,7 +40,8 @@ void NotificationCenter::removeObserver(const void* observer) {
 
 void NotificationCenter::removeObserver(const void* observer, std::string_view name) {
     std::erase_if(registrations_, [&](const std::shared_ptr<Registration>& r) {
-        if (r->observer != observer || r->name != name) return false;
+        if (r->observer != observer || r->name != name)
+            return false;
         r->removed = true;
         return true;
     });
@@ -55,7 +58,8 @@ void NotificationCenter::post(const Notification& notification) {
         }
     }
     for (const auto& r : matching) {
-        if (!r->removed) r->handler(notification);
+        if (!r->removed)
+            r->handler(notification);
     }
 }
 
@@ -63,7 +67,9 @@ void NotificationCenter::post(std::string name, const void* object, std::string 
     post(Notification{std::move(name), object, std::move(text)});
 }
 
-std::size_t NotificationCenter::observerCount() const { return registrations_.size(); }
+std::size_t NotificationCenter::observerCount() const {
+    return registrations_.size();
+}
 
 std::size_t NotificationCenter::observerCount(const void* observer) const {
     return static_cast<std::size_t>(

@@ -10,7 +10,8 @@ Platform* currentPlatform = nullptr;
 
 Platform::~Platform() {
     destroySharedInstances();
-    if (currentPlatform == this) currentPlatform = nullptr;
+    if (currentPlatform == this)
+        currentPlatform = nullptr;
 }
 
 void Platform::destroySharedInstances() {
@@ -19,7 +20,8 @@ void Platform::destroySharedInstances() {
         std::shared_ptr<void> last;
         {
             std::lock_guard lock(sharedMutex_);
-            if (shared_.empty()) return;
+            if (shared_.empty())
+                return;
             last = std::move(shared_.back().second);
             shared_.pop_back();
         }
@@ -32,12 +34,17 @@ Platform& current() {
     return *currentPlatform;
 }
 
-bool hasCurrent() { return currentPlatform != nullptr; }
+bool hasCurrent() {
+    return currentPlatform != nullptr;
+}
 
-void setCurrent(Platform* platform) { currentPlatform = platform; }
+void setCurrent(Platform* platform) {
+    currentPlatform = platform;
+}
 
 void log(const std::string& line) {
-    if (currentPlatform) currentPlatform->logger().log(line);
+    if (currentPlatform)
+        currentPlatform->logger().log(line);
 }
 
 std::string localized(const std::string& key) {

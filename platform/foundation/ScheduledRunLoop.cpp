@@ -46,8 +46,8 @@ void ScheduledRunLoop::cancelAllPerforms(const void* target) {
                   [&](const Entry& e) { return e.timer == 0 && e.target == target && target; });
 }
 
-TimerId ScheduledRunLoop::scheduleTimer(Seconds interval, bool repeats,
-                                        std::function<void()> work, RunLoopMode mode) {
+TimerId ScheduledRunLoop::scheduleTimer(Seconds interval, bool repeats, std::function<void()> work,
+                                        RunLoopMode mode) {
     Entry entry;
     entry.interval = std::max(interval, 1e-4);
     entry.due = monotonicNow() + entry.interval;
@@ -61,13 +61,15 @@ TimerId ScheduledRunLoop::scheduleTimer(Seconds interval, bool repeats,
 }
 
 void ScheduledRunLoop::invalidateTimer(TimerId id) {
-    if (id == 0) return;
+    if (id == 0)
+        return;
     std::erase_if(entries_, [&](const Entry& e) { return e.timer == id; });
 }
 
 void ScheduledRunLoop::setMenuTracking(bool tracking) {
     tracking_ = tracking;
-    if (!tracking) wake();
+    if (!tracking)
+        wake();
 }
 
 void ScheduledRunLoop::insert(Entry entry) {
@@ -103,20 +105,23 @@ int ScheduledRunLoop::runDue() {
         Seconds now = monotonicNow();
         auto best = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->due > now + 1e-9 || !runnable(*it)) continue;
+            if (it->due > now + 1e-9 || !runnable(*it))
+                continue;
             if (best == entries_.end() || it->due < best->due ||
                 (it->due == best->due && it->order < best->order)) {
                 best = it;
             }
         }
-        if (best == entries_.end()) return ran;
+        if (best == entries_.end())
+            return ran;
         Entry entry = std::move(*best);
         entries_.erase(best);
         if (entry.timer != 0 && entry.repeats) {
             // Re-arm before running so the work may invalidate its own timer.
             Entry next;
             next.due = entry.due + entry.interval;
-            if (next.due <= now) next.due = now + entry.interval;
+            if (next.due <= now)
+                next.due = now + entry.interval;
             next.mode = entry.mode;
             next.timer = entry.timer;
             next.interval = entry.interval;
@@ -134,11 +139,14 @@ std::optional<Seconds> ScheduledRunLoop::nextDueTime() const {
     std::optional<Seconds> best;
     {
         std::lock_guard lock(inboxMutex_);
-        if (!inbox_.empty()) best = monotonicNow();
+        if (!inbox_.empty())
+            best = monotonicNow();
     }
     for (const auto& e : entries_) {
-        if (!runnable(e)) continue;
-        if (!best || e.due < *best) best = e.due;
+        if (!runnable(e))
+            continue;
+        if (!best || e.due < *best)
+            best = e.due;
     }
     return best;
 }

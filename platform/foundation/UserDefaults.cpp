@@ -7,11 +7,14 @@
 namespace platform {
 
 UserDefaults::UserDefaults(std::optional<std::filesystem::path> file) : file_(std::move(file)) {
-    if (!file_) return;
+    if (!file_)
+        return;
     auto text = readFile(*file_);
-    if (!text) return;
+    if (!text)
+        return;
     auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_object()) return;
+    if (!json.is_object())
+        return;
     for (auto& [key, value] : json.items()) {
         if (value.is_number_integer()) {
             values_[key] = value.get<std::int64_t>();
@@ -23,29 +26,40 @@ UserDefaults::UserDefaults(std::optional<std::filesystem::path> file) : file_(st
     }
 }
 
-bool UserDefaults::hasKey(const std::string& key) const { return values_.count(key) != 0; }
+bool UserDefaults::hasKey(const std::string& key) const {
+    return values_.count(key) != 0;
+}
 
 std::int64_t UserDefaults::integerForKey(const std::string& key) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return 0;
-    if (auto* i = std::get_if<std::int64_t>(&it->second)) return *i;
-    if (auto* d = std::get_if<double>(&it->second)) return static_cast<std::int64_t>(*d);
+    if (it == values_.end())
+        return 0;
+    if (auto* i = std::get_if<std::int64_t>(&it->second))
+        return *i;
+    if (auto* d = std::get_if<double>(&it->second))
+        return static_cast<std::int64_t>(*d);
     return std::strtoll(std::get<std::string>(it->second).c_str(), nullptr, 10);
 }
 
 double UserDefaults::doubleForKey(const std::string& key) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return 0;
-    if (auto* i = std::get_if<std::int64_t>(&it->second)) return static_cast<double>(*i);
-    if (auto* d = std::get_if<double>(&it->second)) return *d;
+    if (it == values_.end())
+        return 0;
+    if (auto* i = std::get_if<std::int64_t>(&it->second))
+        return static_cast<double>(*i);
+    if (auto* d = std::get_if<double>(&it->second))
+        return *d;
     return std::strtod(std::get<std::string>(it->second).c_str(), nullptr);
 }
 
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
-    if (auto* i = std::get_if<std::int64_t>(&it->second)) return std::to_string(*i);
+    if (it == values_.end())
+        return std::nullopt;
+    if (auto* s = std::get_if<std::string>(&it->second))
+        return *s;
+    if (auto* i = std::get_if<std::int64_t>(&it->second))
+        return std::to_string(*i);
     return std::to_string(std::get<double>(it->second));
 }
 
@@ -65,12 +79,14 @@ void UserDefaults::setString(const std::string& key, std::string value) {
 }
 
 void UserDefaults::removeObject(const std::string& key) {
-    if (values_.erase(key) != 0) save();
+    if (values_.erase(key) != 0)
+        save();
 }
 
 void UserDefaults::save() {
     ++writes_;
-    if (!file_) return;
+    if (!file_)
+        return;
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
         std::visit([&](const auto& v) { json[key] = v; }, value);

@@ -12,7 +12,8 @@ std::filesystem::path makeSandbox() {
     std::string pattern = base.string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) return std::filesystem::temp_directory_path();
+    if (::mkdtemp(name.data()) == nullptr)
+        return std::filesystem::temp_directory_path();
     return name.data();
 }
 }  // namespace

@@ -7,9 +7,12 @@ void SimRunLoop::advance(Seconds seconds) {
     runDue();
     for (;;) {
         auto due = nextDueTime();
-        if (!due || *due > end + 1e-9) break;
-        if (*due > time_.monotonic) time_.monotonic = *due;
-        if (runDue() == 0) break;
+        if (!due || *due > end + 1e-9)
+            break;
+        if (*due > time_.monotonic)
+            time_.monotonic = *due;
+        if (runDue() == 0)
+            break;
     }
     time_.monotonic = end;
     runDue();

@@ -9,7 +9,7 @@ namespace platform {
 
 // The program's bundle: its resources folder and its information dictionary.
 class Bundle {
-public:
+  public:
     Bundle(std::filesystem::path resources, std::map<std::string, std::string> info);
 
     // The installed or build-tree resources of this program.
@@ -21,7 +21,7 @@ public:
                                                          const std::string& type) const;
     std::optional<std::string> infoValue(const std::string& key) const;
 
-private:
+  private:
     std::filesystem::path resources_;
     std::map<std::string, std::string> info_;
 };

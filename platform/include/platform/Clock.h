@@ -6,7 +6,7 @@ namespace platform {
 
 // Wall-clock time as the system sees it.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since 1970-01-01 00:00:00 UTC, with fraction.
     virtual double now() const = 0;

@@ -9,7 +9,7 @@ namespace platform {
 // Localised texts: the key is the English text; a language table maps keys to
 // that language's texts. A key without an entry is its own text.
 class Localization {
-public:
+  public:
     Localization() = default;
     explicit Localization(std::map<std::string, std::string> table, std::string language = "en");
 
@@ -24,7 +24,7 @@ public:
     std::string localized(const std::string& key, const std::string& fallback) const;
     const std::string& language() const { return language_; }
 
-private:
+  private:
     std::map<std::string, std::string> table_;
     std::string language_ = "en";
 };

@@ -21,7 +21,7 @@ struct Notification {
 // Named notifications delivered synchronously, in the poster's call, to every
 // matching observer in registration order. Main thread only.
 class NotificationCenter {
-public:
+  public:
     using Handler = std::function<void(const Notification&)>;
 
     NotificationCenter();
@@ -42,7 +42,7 @@ public:
     std::size_t observerCount() const;
     std::size_t observerCount(const void* observer) const;
 
-private:
+  private:
     struct Registration;
     std::vector<std::shared_ptr<Registration>> registrations_;
 };

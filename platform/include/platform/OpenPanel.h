@@ -17,7 +17,7 @@ struct OpenPanelOptions {
 // A free-standing file chooser. The completion runs on the main thread with the
 // chosen paths in order, or an empty list when the user cancelled.
 class OpenPanel {
-public:
+  public:
     virtual ~OpenPanel() = default;
     virtual void begin(const OpenPanelOptions& options,
                        std::function<void(std::vector<std::string>)> completion) = 0;
@@ -25,7 +25,7 @@ public:
 
 // The test answers the panel: begin() records the request, answer() completes it.
 class ScriptedOpenPanel : public OpenPanel {
-public:
+  public:
     void begin(const OpenPanelOptions& options,
                std::function<void(std::vector<std::string>)> completion) override {
         lastOptions = options;
@@ -35,7 +35,8 @@ public:
     void answer(std::vector<std::string> paths) {
         auto completion = std::move(pending);
         pending = nullptr;
-        if (completion) completion(std::move(paths));
+        if (completion)
+            completion(std::move(paths));
     }
     OpenPanelOptions lastOptions;
     std::function<void(std::vector<std::string>)> pending;

@@ -27,7 +27,7 @@ namespace platform {
 // One platform is current for the process; the program's code reaches its
 // services through current().
 class Platform {
-public:
+  public:
     virtual ~Platform();
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
@@ -60,7 +60,8 @@ public:
         std::lock_guard lock(sharedMutex_);
         const std::type_index key(typeid(T));
         for (auto& [k, instance] : shared_) {
-            if (k == key) return *static_cast<T*>(instance.get());
+            if (k == key)
+                return *static_cast<T*>(instance.get());
         }
         auto instance = std::make_shared<T>();
         T& ref = *instance;
@@ -72,12 +73,13 @@ public:
     T* sharedIfMade() {
         std::lock_guard lock(sharedMutex_);
         for (auto& [k, instance] : shared_) {
-            if (k == std::type_index(typeid(T))) return static_cast<T*>(instance.get());
+            if (k == std::type_index(typeid(T)))
+                return static_cast<T*>(instance.get());
         }
         return nullptr;
     }
 
-protected:
+  protected:
     Platform() = default;
     // Destroys the shared instances, newest first; subclasses call it first in
     // their destructor, while every service is still alive.
@@ -100,7 +102,7 @@ protected:
     std::string documentsRoot_;
     std::string configRoot_;
 
-private:
+  private:
     std::recursive_mutex sharedMutex_;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> shared_;
 };
@@ -111,9 +113,15 @@ bool hasCurrent();
 void setCurrent(Platform* platform);
 
 // Shorthands for the services every part of the program uses.
-inline RunLoop& mainRunLoop() { return current().mainRunLoop(); }
-inline NotificationCenter& defaultCenter() { return current().defaultCenter(); }
-inline double now() { return current().clock().now(); }
+inline RunLoop& mainRunLoop() {
+    return current().mainRunLoop();
+}
+inline NotificationCenter& defaultCenter() {
+    return current().defaultCenter();
+}
+inline double now() {
+    return current().clock().now();
+}
 void log(const std::string& line);
 std::string localized(const std::string& key);
 template <class T>

@@ -18,7 +18,7 @@ using TimerId = std::uint64_t;
 // The main thread's run loop. Everything but post() must be called on the main
 // thread; post() may be called from any thread.
 class RunLoop {
-public:
+  public:
     virtual ~RunLoop() = default;
 
     // Queue work to run on the main thread as soon as possible (common modes).

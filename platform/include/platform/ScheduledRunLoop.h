@@ -16,7 +16,7 @@ namespace platform {
 // A subclass supplies the time (monotonic seconds) and is told when the
 // earliest due time changes, so it can arrange to be woken.
 class ScheduledRunLoop : public RunLoop {
-public:
+  public:
     ScheduledRunLoop();
     ~ScheduledRunLoop() override;
 
@@ -40,12 +40,12 @@ public:
     // Number of entries waiting (tests).
     std::size_t pendingCount() const;
 
-protected:
+  protected:
     virtual Seconds monotonicNow() const = 0;
     // The earliest due time may have moved earlier; called on any thread.
     virtual void wake() {}
 
-private:
+  private:
     struct Entry {
         Seconds due = 0;
         std::uint64_t order = 0;

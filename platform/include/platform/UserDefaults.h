@@ -12,7 +12,7 @@ namespace platform {
 // The standard user-defaults domain: small typed values by key. With a file it
 // is loaded at construction and saved atomically after every change.
 class UserDefaults {
-public:
+  public:
     explicit UserDefaults(std::optional<std::filesystem::path> file = std::nullopt);
 
     bool hasKey(const std::string& key) const;
@@ -28,7 +28,7 @@ public:
     // Number of times the domain was written to its file (tests).
     int writeCount() const { return writes_; }
 
-private:
+  private:
     using Value = std::variant<std::int64_t, double, std::string>;
     void save();
 

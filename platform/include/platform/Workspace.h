@@ -7,7 +7,7 @@ namespace platform {
 
 // The desktop's workspace: opening addresses with their handler.
 class Workspace {
-public:
+  public:
     virtual ~Workspace() = default;
     // Opens a URL with the desktop's handler; false when it could not be handed on.
     virtual bool openURL(const std::string& url) = 0;
@@ -16,7 +16,7 @@ public:
 };
 
 class RecordingWorkspace : public Workspace {
-public:
+  public:
     bool openURL(const std::string& url) override {
         openedURLs.push_back(url);
         return true;

@@ -9,7 +9,7 @@ namespace platform::real {
 
 namespace {
 class SystemClock : public Clock {
-public:
+  public:
     double now() const override {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -18,7 +18,7 @@ public:
 
 // Until the desktop services are wired, notifications and URLs go to the log.
 class LoggingUserNotifications : public UserNotificationCenter {
-public:
+  public:
     bool deliver(const std::string& title, const std::string& message) override {
         log(title + ": " + message);
         return false;
@@ -26,7 +26,7 @@ public:
 };
 
 class LoggingWorkspace : public Workspace {
-public:
+  public:
     bool openURL(const std::string& url) override {
         log("Open URL: " + url);
         return false;
@@ -35,10 +35,11 @@ public:
 };
 
 class NoOpenPanel : public OpenPanel {
-public:
+  public:
     void begin(const OpenPanelOptions&,
                std::function<void(std::vector<std::string>)> completion) override {
-        if (completion) completion({});
+        if (completion)
+            completion({});
     }
 };
 }  // namespace
@@ -48,8 +49,8 @@ LinuxPlatform::LinuxPlatform() {
     clock_ = std::make_unique<SystemClock>();
     documentsRoot_ = defaultDocumentsRoot();
     configRoot_ = defaultConfigRoot();
-    userDefaults_ = std::make_unique<UserDefaults>(std::filesystem::path(configRoot_) /
-                                                   "defaults.json");
+    userDefaults_ =
+        std::make_unique<UserDefaults>(std::filesystem::path(configRoot_) / "defaults.json");
     bundle_ = std::make_unique<Bundle>(Bundle::mainBundle());
     logger_ = std::make_unique<StderrLogger>();
     localization_ = Localization::fromEnvironment(bundle_->resourcesPath());
@@ -60,6 +61,8 @@ LinuxPlatform::LinuxPlatform() {
     setCurrent(this);
 }
 
-LinuxPlatform::~LinuxPlatform() { destroySharedInstances(); }
+LinuxPlatform::~LinuxPlatform() {
+    destroySharedInstances();
+}
 
 }  // namespace platform::real

@@ -12,7 +12,9 @@ QtRunLoop::QtRunLoop() {
     QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { fire(); });
 }
 
-QtRunLoop::~QtRunLoop() { timer_.stop(); }
+QtRunLoop::~QtRunLoop() {
+    timer_.stop();
+}
 
 Seconds QtRunLoop::monotonicNow() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -24,7 +26,8 @@ void QtRunLoop::wake() {
         return;
     }
     // Coalesce wake-ups from worker threads into one queued call.
-    if (wakePending_.exchange(true)) return;
+    if (wakePending_.exchange(true))
+        return;
     QMetaObject::invokeMethod(
         &context_,
         [this] {
@@ -42,7 +45,8 @@ void QtRunLoop::reschedule() {
     }
     double ms = std::max(0.0, (*due - monotonicNow()) * 1000.0);
     int delay = static_cast<int>(std::ceil(std::min(ms, 2.0e9)));
-    if (!timer_.isActive() || timer_.remainingTime() > delay) timer_.start(delay);
+    if (!timer_.isActive() || timer_.remainingTime() > delay)
+        timer_.start(delay);
 }
 
 void QtRunLoop::fire() {

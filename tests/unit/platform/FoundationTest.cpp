@@ -22,11 +22,13 @@ TEST(PathsTest, StandardizeResolvesReferencesAndSeparators) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"/a//b/./c/", "/a/b/c"},     {"/a/b/../c", "/a/c"},  {"/../a", "/a"},
-        {"~/Documents", "/home/user/Documents"}, {"a/../../b", "../b"}, {"/", "/"},
+        {"/a//b/./c/", "/a/b/c"}, {"/a/b/../c", "/a/c"},
+        {"/../a", "/a"},          {"~/Documents", "/home/user/Documents"},
+        {"a/../../b", "../b"},    {"/", "/"},
         {"/a/b/..", "/a"},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::standardizePath(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::standardizePath(c.in), c.out) << c.in;
 }
 
 TEST(PathsTest, ComponentsAndExtensions) {
@@ -81,7 +83,7 @@ TEST(ClockTest, CalendarDaysCountMidnightsInTheLocalZone) {
 }
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     platform::sim::SimPlatform sim;
     fs::path dir = sim.sandbox() / "files";
 };
@@ -107,7 +109,8 @@ TEST_F(FilesTest, AtomicCopyOfAMissingSourceKeepsTheDestination) {
     EXPECT_EQ(platform::readFile(dest), "other");
     // No temporary files are left behind.
     int entries = 0;
-    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir / "Videos")) ++entries;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir / "Videos"))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 

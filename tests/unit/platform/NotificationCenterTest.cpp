@@ -12,7 +12,8 @@ TEST(NotificationCenterTest, DeliversByNameAndObjectFilterInRegistrationOrder) {
     std::vector<std::string> got;
     int a = 0, b = 0, itemA = 0, itemB = 0;
     center.addObserver(&a, "end", [&](const auto&) { got.push_back("a:any"); });
-    center.addObserver(&b, "end", [&](const auto&) { got.push_back("b:itemA"); }, &itemA);
+    center.addObserver(
+        &b, "end", [&](const auto&) { got.push_back("b:itemA"); }, &itemA);
     center.addObserver(&a, "other", [&](const auto&) { got.push_back("a:other"); });
     center.post("end", &itemB);
     EXPECT_EQ(got, (std::vector<std::string>{"a:any"}));

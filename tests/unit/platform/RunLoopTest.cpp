@@ -11,7 +11,7 @@ using platform::RunLoopMode;
 namespace {
 
 class RunLoopTest : public ::testing::Test {
-protected:
+  protected:
     platform::sim::SimPlatform sim;
     platform::RunLoop& loop = sim.mainRunLoop();
     std::vector<std::string> ran;
@@ -59,8 +59,8 @@ TEST_F(RunLoopTest, DebounceRearmsFromTheLastRequest) {
 
 TEST_F(RunLoopTest, DefaultModeWaitsWhileAMenuIsTracked) {
     loop.performAfter(&target, "default", 0.5, [&] { ran.push_back("default"); });
-    loop.performAfter(&target, "common", 0.5, [&] { ran.push_back("common"); },
-                      RunLoopMode::Common);
+    loop.performAfter(
+        &target, "common", 0.5, [&] { ran.push_back("common"); }, RunLoopMode::Common);
     loop.postAfter(0.5, [&] { ran.push_back("queue"); });
     loop.setMenuTracking(true);
     sim.advance(1);
@@ -81,7 +81,8 @@ TEST_F(RunLoopTest, RepeatingTimerFiresUntilInvalidated) {
     // A timer may end itself from its own tick.
     platform::TimerId self = 0;
     self = loop.scheduleTimer(1.0, true, [&] {
-        if (++ticks == 5) loop.invalidateTimer(self);
+        if (++ticks == 5)
+            loop.invalidateTimer(self);
     });
     sim.advance(10);
     EXPECT_EQ(ticks, 5);

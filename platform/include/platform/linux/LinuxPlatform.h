@@ -8,7 +8,7 @@ namespace platform::real {
 // user defaults under $XDG_CONFIG_HOME/Parvonel, the desktop's services.
 // Make it after the QApplication and before the program's objects.
 class LinuxPlatform : public Platform {
-public:
+  public:
     LinuxPlatform();
     ~LinuxPlatform() override;
 };

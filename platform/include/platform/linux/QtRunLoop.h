@@ -12,15 +12,15 @@ namespace platform::real {
 // The main run loop on Qt's event loop: one single-shot timer armed for the
 // earliest due work; posts from other threads wake it through a queued call.
 class QtRunLoop : public ScheduledRunLoop {
-public:
+  public:
     QtRunLoop();
     ~QtRunLoop() override;
 
-protected:
+  protected:
     Seconds monotonicNow() const override;
     void wake() override;
 
-private:
+  private:
     void reschedule();
     void fire();
 

@@ -13,7 +13,7 @@ namespace platform::sim {
 // and a Documents root in a fresh temporary folder. Becomes the current
 // platform while it lives.
 class SimPlatform : public Platform {
-public:
+  public:
     SimPlatform();
     ~SimPlatform() override;
 
@@ -29,7 +29,9 @@ public:
     RecordingUserNotificationCenter& notifications() {
         return static_cast<RecordingUserNotificationCenter&>(userNotifications());
     }
-    RecordingWorkspace& recordedWorkspace() { return static_cast<RecordingWorkspace&>(workspace()); }
+    RecordingWorkspace& recordedWorkspace() {
+        return static_cast<RecordingWorkspace&>(workspace());
+    }
     ScriptedOpenPanel& scriptedOpenPanel() { return static_cast<ScriptedOpenPanel&>(openPanel()); }
 
     void setSystemVersion(int major, int minor = 0) { systemVersion_ = {major, minor}; }
@@ -39,7 +41,7 @@ public:
     // The temporary folder that holds this platform's files.
     const std::filesystem::path& sandbox() const { return sandbox_; }
 
-private:
+  private:
     VirtualTime time_;
     std::filesystem::path sandbox_;
     Platform* previous_ = nullptr;

@@ -8,23 +8,23 @@ namespace platform::sim {
 // Virtual time shared by the sim run loop and the sim clock. Nothing moves it
 // but the test.
 class VirtualTime {
-public:
+  public:
     double monotonic = 0;          // seconds since the sim started
     double epoch = 1'766'000'000;  // wall-clock seconds at monotonic 0
 };
 
 class SimClock : public Clock {
-public:
+  public:
     explicit SimClock(VirtualTime& time) : time_(time) {}
     double now() const override { return time_.epoch + time_.monotonic; }
 
-private:
+  private:
     VirtualTime& time_;
 };
 
 // A run loop on virtual time: work runs only inside advance() and runPending().
 class SimRunLoop : public ScheduledRunLoop {
-public:
+  public:
     explicit SimRunLoop(VirtualTime& time) : time_(time) {}
 
     // Moves virtual time forward, running every piece of work at its due time
@@ -33,10 +33,10 @@ public:
     // Runs work that is due now (posted work) without moving time.
     void runPending() { runDue(); }
 
-protected:
+  protected:
     Seconds monotonicNow() const override { return time_.monotonic; }
 
-private:
+  private:
     VirtualTime& time_;
 };
 

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "core/common/ImplementerSettings.h"
+#include "platform/Files.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace {
+
+using parvonel::ImplementerSettings;
+
+TEST(ImplementerSettingsTest, ResourcesGiveEveryValueAndTheUserFileOverrides) {
+    platform::sim::SimPlatform sim;
+    auto& s = ImplementerSettings::sharedInstance();
+    EXPECT_FALSE(s.hongkong.bucket.empty());
+    EXPECT_FALSE(s.mainland.httpsBase.empty());
+    EXPECT_EQ(s.listPassword.size(), 11u);
+    EXPECT_FALSE(s.storeIdentifier.empty());
+
+    auto user = sim.sandbox() / "user-settings.json";
+    platform::writeFileAtomically(
+        user, R"({"regions":{"hongkong":{"https_base":"http://127.0.0.1:8080/"}},"store":7})");
+    auto merged = ImplementerSettings::load(
+        sim.mainBundle().resourcesPath() / "config" / "settings.json", user);
+    EXPECT_EQ(merged.hongkong.httpsBase, "http://127.0.0.1:8080/");
+    EXPECT_EQ(merged.hongkong.bucket, s.hongkong.bucket);
+    EXPECT_EQ(merged.storeIdentifier, s.storeIdentifier);  // a wrong kind is ignored
+}
+
+TEST(ImplementerSettingsTest, OnlyHttpsOrLoopbackHttpAddressesAreAllowed) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://tavrelle-hk.oss-cn-hongkong.aliyuncs.com/", true},
+        {"http://127.0.0.1:8080/Tavrelle/x.zqt", true},
+        {"http://localhost/x", true},
+        {"http://[::1]:9/x", true},
+        {"http://example.com/x", false},
+        {"http://127.0.0.1.evil.com/x", false},
+        {"ftp://127.0.0.1/x", false},
+        {"file:///etc/passwd", false},
+        {"https://", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImplementerSettings::isAllowedAddress(c.url), c.allowed) << c.url;
+    }
+}
+
+}  // namespace
