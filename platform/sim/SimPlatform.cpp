@@ -29,6 +29,11 @@ SimPlatform::SimPlatform() : sandbox_(makeSandbox()) {
     workspace_ = std::make_unique<RecordingWorkspace>();
     openPanel_ = std::make_unique<ScriptedOpenPanel>();
     systemVersion_ = {26, 0};
+    windowList_ = std::make_unique<SimWindowList>();
+    powerSource_ = std::make_unique<SimPowerSource>();
+    inputIdleTime_ = std::make_unique<SimInputIdleTime>(*clock_);
+    desktopPicture_ = std::make_unique<SimDesktopPicture>();
+    hotKeys_ = std::make_unique<SimHotKeyCenter>();
     documentsRoot_ = (sandbox_ / "Documents").string();
     configRoot_ = (sandbox_ / "Config").string();
     previous_ = hasCurrent() ? &current() : nullptr;

@@ -9,15 +9,20 @@
 
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
+#include "platform/DesktopPicture.h"
+#include "platform/HotKeys.h"
+#include "platform/InputIdleTime.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OpenPanel.h"
+#include "platform/PowerSource.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #include "platform/SystemVersion.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
+#include "platform/WindowList.h"
 #include "platform/Workspace.h"
 
 namespace platform {
@@ -46,6 +51,11 @@ class Platform {
     Workspace& workspace() { return *workspace_; }
     OpenPanel& openPanel() { return *openPanel_; }
     const SystemVersion& systemVersion() const { return systemVersion_; }
+    WindowList& windowList() { return *windowList_; }
+    PowerSource& powerSource() { return *powerSource_; }
+    InputIdleTime& inputIdleTime() { return *inputIdleTime_; }
+    DesktopPicture& desktopPicture() { return *desktopPicture_; }
+    HotKeyCenter& hotKeys() { return *hotKeys_; }
 
     // The Documents root under which every file of the program lies.
     const std::string& documentsRoot() const { return documentsRoot_; }
@@ -99,6 +109,11 @@ class Platform {
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<OpenPanel> openPanel_;
     SystemVersion systemVersion_;
+    std::unique_ptr<WindowList> windowList_;
+    std::unique_ptr<PowerSource> powerSource_;
+    std::unique_ptr<InputIdleTime> inputIdleTime_;
+    std::unique_ptr<DesktopPicture> desktopPicture_;
+    std::unique_ptr<HotKeyCenter> hotKeys_;
     std::string documentsRoot_;
     std::string configRoot_;
 

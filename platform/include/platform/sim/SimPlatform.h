@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimRunLoop.h"
 
 namespace platform::sim {
@@ -33,6 +34,14 @@ class SimPlatform : public Platform {
         return static_cast<RecordingWorkspace&>(workspace());
     }
     ScriptedOpenPanel& scriptedOpenPanel() { return static_cast<ScriptedOpenPanel&>(openPanel()); }
+
+    SimWindowList& simWindowList() { return static_cast<SimWindowList&>(windowList()); }
+    SimPowerSource& simPowerSource() { return static_cast<SimPowerSource&>(powerSource()); }
+    SimInputIdleTime& simIdleTime() { return static_cast<SimInputIdleTime&>(inputIdleTime()); }
+    SimDesktopPicture& simDesktopPicture() {
+        return static_cast<SimDesktopPicture&>(desktopPicture());
+    }
+    SimHotKeyCenter& simHotKeys() { return static_cast<SimHotKeyCenter&>(hotKeys()); }
 
     void setSystemVersion(int major, int minor = 0) { systemVersion_ = {major, minor}; }
     void setLocalization(Localization localization) { localization_ = std::move(localization); }
