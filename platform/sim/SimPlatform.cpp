@@ -34,6 +34,9 @@ SimPlatform::SimPlatform() : sandbox_(makeSandbox()) {
     inputIdleTime_ = std::make_unique<SimInputIdleTime>(*clock_);
     desktopPicture_ = std::make_unique<SimDesktopPicture>();
     hotKeys_ = std::make_unique<SimHotKeyCenter>();
+    application_ = std::make_unique<SimApplication>();
+    statusBar_ = std::make_unique<SimStatusBar>();
+    views_ = std::make_unique<SimViews>();
     documentsRoot_ = (sandbox_ / "Documents").string();
     configRoot_ = (sandbox_ / "Config").string();
     previous_ = hasCurrent() ? &current() : nullptr;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/DesktopPicture.h"
@@ -16,9 +17,11 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OpenPanel.h"
+#include "platform/Popover.h"
 #include "platform/PowerSource.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
+#include "platform/StatusItem.h"
 #include "platform/SystemVersion.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
@@ -56,6 +59,9 @@ class Platform {
     InputIdleTime& inputIdleTime() { return *inputIdleTime_; }
     DesktopPicture& desktopPicture() { return *desktopPicture_; }
     HotKeyCenter& hotKeys() { return *hotKeys_; }
+    Application& application() { return *application_; }
+    StatusBar& statusBar() { return *statusBar_; }
+    ViewFactory& views() { return *views_; }
 
     // The Documents root under which every file of the program lies.
     const std::string& documentsRoot() const { return documentsRoot_; }
@@ -114,6 +120,9 @@ class Platform {
     std::unique_ptr<InputIdleTime> inputIdleTime_;
     std::unique_ptr<DesktopPicture> desktopPicture_;
     std::unique_ptr<HotKeyCenter> hotKeys_;
+    std::unique_ptr<Application> application_;
+    std::unique_ptr<StatusBar> statusBar_;
+    std::unique_ptr<ViewFactory> views_;
     std::string documentsRoot_;
     std::string configRoot_;
 

@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimInterface.h"
 #include "platform/sim/SimRunLoop.h"
 
 namespace platform::sim {
@@ -42,6 +43,9 @@ class SimPlatform : public Platform {
         return static_cast<SimDesktopPicture&>(desktopPicture());
     }
     SimHotKeyCenter& simHotKeys() { return static_cast<SimHotKeyCenter&>(hotKeys()); }
+    SimApplication& simApplication() { return static_cast<SimApplication&>(application()); }
+    SimStatusBar& simStatusBar() { return static_cast<SimStatusBar&>(statusBar()); }
+    SimViews& simViews() { return static_cast<SimViews&>(views()); }
 
     void setSystemVersion(int major, int minor = 0) { systemVersion_ = {major, minor}; }
     void setLocalization(Localization localization) { localization_ = std::move(localization); }

@@ -1,0 +1,56 @@
+#include "platform/Application.h"
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+namespace {
+// Posted by the screens service on the default centre after a display change.
+constexpr const char* kScreenParametersChanged = "ApplicationDidChangeScreenParametersNotification";
+}  // namespace
+
+Application::~Application() {
+    if (center_)
+        center_->removeObserver(this);
+}
+
+void Application::setDelegate(ApplicationDelegate* delegate) {
+    delegate_ = delegate;
+    if (center_)
+        center_->removeObserver(this);
+    center_ = nullptr;
+    if (!delegate)
+        return;
+    center_ = &current().defaultCenter();
+    center_->addObserver(this, kScreenParametersChanged, [this](const Notification&) {
+        if (delegate_ && !terminating_)
+            delegate_->applicationDidChangeScreenParameters();
+    });
+}
+
+bool Application::setActivationPolicy(ActivationPolicy policy) {
+    policy_ = policy;
+    applyActivationPolicy(policy);
+    return true;
+}
+
+void Application::terminate() {
+    if (terminating_)
+        return;
+    terminating_ = true;
+    if (delegate_)
+        delegate_->applicationWillTerminate();
+    stop();
+}
+
+void Application::notifyDidFinishLaunching() {
+    if (delegate_)
+        delegate_->applicationDidFinishLaunching();
+}
+
+void Application::notifyReopen() {
+    if (delegate_ && !terminating_)
+        delegate_->applicationShouldHandleReopen(hasVisibleWindows());
+}
+
+}  // namespace platform

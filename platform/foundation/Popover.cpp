@@ -1,0 +1,31 @@
+#include "platform/Popover.h"
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+void Popover::showRelativeToRect(Rect rect, StatusItem* anchor, RectEdge edge) {
+    if (!content_)
+        return;
+    LayoutView& view = content_->view();
+    keepAlive_ = shared_from_this();
+    shown_ = true;
+    present(view, rect, anchor, edge);
+}
+
+void Popover::close() {
+    if (!shown_)
+        return;
+    shown_ = false;
+    dismiss();
+    if (auto didClose = std::move(didClose_))
+        didClose();
+    // The controller that asked for the close may still be on the stack: let
+    // go of it, and of this popover, once the current event is done.
+    auto self = std::move(keepAlive_);
+    if (!self)
+        return;
+    current().mainRunLoop().post([self] { self->content_.reset(); });
+}
+
+}  // namespace platform
