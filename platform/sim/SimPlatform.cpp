@@ -34,6 +34,11 @@ SimPlatform::SimPlatform() : sandbox_(makeSandbox()) {
     inputIdleTime_ = std::make_unique<SimInputIdleTime>(*clock_);
     desktopPicture_ = std::make_unique<SimDesktopPicture>();
     hotKeys_ = std::make_unique<SimHotKeyCenter>();
+    screens_ = std::make_unique<SimScreens>(defaultCenter_);
+    windowServer_ = std::make_unique<SimWindowServer>(*clock_);
+    media_ = std::make_unique<SimMedia>(*runLoop_, *clock_, defaultCenter_);
+    stillFrames_ = std::make_unique<SimStillFrames>(*runLoop_);
+    imageCodec_ = std::make_unique<SimImageCodec>();
     application_ = std::make_unique<SimApplication>();
     statusBar_ = std::make_unique<SimStatusBar>();
     views_ = std::make_unique<SimViews>();

@@ -7,24 +7,30 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Animation.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/DesktopPicture.h"
 #include "platform/HotKeys.h"
+#include "platform/Image.h"
 #include "platform/InputIdleTime.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OpenPanel.h"
+#include "platform/Player.h"
 #include "platform/Popover.h"
 #include "platform/PowerSource.h"
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
+#include "platform/Screens.h"
+#include "platform/StillFrame.h"
 #include "platform/StatusItem.h"
 #include "platform/SystemVersion.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
+#include "platform/Window.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 
@@ -62,6 +68,12 @@ class Platform {
     Application& application() { return *application_; }
     StatusBar& statusBar() { return *statusBar_; }
     ViewFactory& views() { return *views_; }
+    Screens& screens() { return *screens_; }
+    WindowServer& windowServer() { return *windowServer_; }
+    Media& media() { return *media_; }
+    StillFrames& stillFrames() { return *stillFrames_; }
+    ImageCodec& imageCodec() { return *imageCodec_; }
+    AnimationContext& animationContext() { return animationContext_; }
 
     // The Documents root under which every file of the program lies.
     const std::string& documentsRoot() const { return documentsRoot_; }
@@ -123,6 +135,12 @@ class Platform {
     std::unique_ptr<Application> application_;
     std::unique_ptr<StatusBar> statusBar_;
     std::unique_ptr<ViewFactory> views_;
+    std::unique_ptr<Screens> screens_;
+    std::unique_ptr<WindowServer> windowServer_;
+    std::unique_ptr<Media> media_;
+    std::unique_ptr<StillFrames> stillFrames_;
+    std::unique_ptr<ImageCodec> imageCodec_;
+    AnimationContext animationContext_;
     std::string documentsRoot_;
     std::string configRoot_;
 

@@ -5,8 +5,10 @@
 
 #include "platform/Platform.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimMedia.h"
 #include "platform/sim/SimInterface.h"
 #include "platform/sim/SimRunLoop.h"
+#include "platform/sim/SimWindowing.h"
 
 namespace platform::sim {
 
@@ -43,6 +45,10 @@ class SimPlatform : public Platform {
         return static_cast<SimDesktopPicture&>(desktopPicture());
     }
     SimHotKeyCenter& simHotKeys() { return static_cast<SimHotKeyCenter&>(hotKeys()); }
+    SimScreens& simScreens() { return static_cast<SimScreens&>(screens()); }
+    SimWindowServer& simWindowServer() { return static_cast<SimWindowServer&>(windowServer()); }
+    SimMedia& simMedia() { return static_cast<SimMedia&>(media()); }
+    SimStillFrames& simStillFrames() { return static_cast<SimStillFrames&>(stillFrames()); }
     SimApplication& simApplication() { return static_cast<SimApplication&>(application()); }
     SimStatusBar& simStatusBar() { return static_cast<SimStatusBar&>(statusBar()); }
     SimViews& simViews() { return static_cast<SimViews&>(views()); }

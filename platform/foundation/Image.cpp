@@ -1,0 +1,153 @@
+#include "platform/Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+bool isPositiveFinite(double v) {
+    return std::isfinite(v) && v > 0;
+}
+
+// Weights of the source samples that make one output sample along one axis:
+// a tent filter widened to the scale factor when shrinking, so that every
+// source pixel contributes (area-like averaging); plain linear when growing.
+struct Tap {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Tap> makeTaps(double srcStart, double srcLength, int srcLimit, int dstLength) {
+    std::vector<Tap> taps(static_cast<std::size_t>(dstLength));
+    const double scale = srcLength / dstLength;
+    const double radius = std::max(1.0, scale);
+    for (int i = 0; i < dstLength; ++i) {
+        const double center = srcStart + (i + 0.5) * scale;
+        int lo = static_cast<int>(std::floor(center - radius));
+        int hi = static_cast<int>(std::ceil(center + radius));
+        lo = std::max(lo, 0);
+        hi = std::min(hi, srcLimit - 1);
+        Tap& tap = taps[static_cast<std::size_t>(i)];
+        tap.first = lo;
+        double sum = 0;
+        for (int s = lo; s <= hi; ++s) {
+            const double w = std::max(0.0, 1.0 - std::abs((s + 0.5 - center) / radius));
+            tap.weights.push_back(static_cast<float>(w));
+            sum += w;
+        }
+        if (sum <= 0) {
+            // Sampling point outside every pixel centre's reach: nearest pixel.
+            const int nearest = std::clamp(static_cast<int>(center), 0, srcLimit - 1);
+            tap.first = nearest;
+            tap.weights.assign(1, 1.0f);
+            continue;
+        }
+        for (float& w : tap.weights)
+            w = static_cast<float>(w / sum);
+    }
+    return taps;
+}
+
+}  // namespace
+
+Image::Image(Key, int pixelsWide, int pixelsHigh, std::vector<std::uint8_t> rgba)
+    : pixelsWide_(pixelsWide),
+      pixelsHigh_(pixelsHigh),
+      rgba_(std::move(rgba)),
+      size_{static_cast<double>(pixelsWide), static_cast<double>(pixelsHigh)} {}
+
+std::shared_ptr<Image> Image::make(int pixelsWide, int pixelsHigh, std::vector<std::uint8_t> rgba) {
+    if (pixelsWide <= 0 || pixelsHigh <= 0)
+        return nullptr;
+    if (rgba.size() !=
+        4u * static_cast<std::size_t>(pixelsWide) * static_cast<std::size_t>(pixelsHigh))
+        return nullptr;
+    return std::make_shared<Image>(Key{}, pixelsWide, pixelsHigh, std::move(rgba));
+}
+
+void Image::setSize(Size size) {
+    if (isPositiveFinite(size.width) && isPositiveFinite(size.height))
+        size_ = size;
+}
+
+std::optional<Rect> resizeCropRect(Size source, double width, double height) {
+    if (!isPositiveFinite(source.width) || !isPositiveFinite(source.height) ||
+        !isPositiveFinite(width) || !isPositiveFinite(height))
+        return std::nullopt;
+    const auto sx = static_cast<float>(width / source.width);
+    const auto sy = static_cast<float>(height / source.height);
+    double cropWidth = source.width;
+    double cropHeight = source.height;
+    if (sy >= sx)
+        cropWidth = std::floor(width / sy);
+    else
+        cropHeight = std::floor(height / sx);
+    // A target far thinner than the source would floor to nothing.
+    cropWidth = std::clamp(cropWidth, 1.0, source.width);
+    cropHeight = std::clamp(cropHeight, 1.0, source.height);
+    return Rect{std::floor((source.width - cropWidth) / 2),
+                std::floor((source.height - cropHeight) / 2), cropWidth, cropHeight};
+}
+
+std::shared_ptr<Image> Image::resizeImageWithSize(double width, double height) const {
+    const auto crop = resizeCropRect(size_, width, height);
+    if (!crop)
+        return nullptr;
+    const int outW = std::max(1, static_cast<int>(std::lround(width)));
+    const int outH = std::max(1, static_cast<int>(std::lround(height)));
+
+    // The crop in points, mapped onto the source's pixels.
+    const double toPixelX = pixelsWide_ / size_.width;
+    const double toPixelY = pixelsHigh_ / size_.height;
+    const auto columns = makeTaps(crop->x * toPixelX, crop->width * toPixelX, pixelsWide_, outW);
+    const auto rows = makeTaps(crop->y * toPixelY, crop->height * toPixelY, pixelsHigh_, outH);
+
+    // Horizontal pass over only the source rows that some output row uses.
+    const int rowLo = rows.front().first;
+    int rowHi = rowLo;
+    for (const Tap& t : rows)
+        rowHi = std::max(rowHi, t.first + static_cast<int>(t.weights.size()) - 1);
+    const int usedRows = rowHi - rowLo + 1;
+    std::vector<float> horizontal(static_cast<std::size_t>(usedRows) * outW * 4);
+    for (int y = 0; y < usedRows; ++y) {
+        const std::uint8_t* src =
+            rgba_.data() + static_cast<std::size_t>(y + rowLo) * pixelsWide_ * 4;
+        float* dst = horizontal.data() + static_cast<std::size_t>(y) * outW * 4;
+        for (int x = 0; x < outW; ++x) {
+            const Tap& tap = columns[static_cast<std::size_t>(x)];
+            float acc[4] = {0, 0, 0, 0};
+            const std::uint8_t* p = src + static_cast<std::size_t>(tap.first) * 4;
+            for (float w : tap.weights) {
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += w * p[c];
+                p += 4;
+            }
+            for (int c = 0; c < 4; ++c)
+                dst[x * 4 + c] = acc[c];
+        }
+    }
+
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(outW) * outH * 4);
+    for (int y = 0; y < outH; ++y) {
+        const Tap& tap = rows[static_cast<std::size_t>(y)];
+        std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * outW * 4;
+        for (int x = 0; x < outW * 4; ++x) {
+            float acc = 0;
+            const float* p =
+                horizontal.data() + static_cast<std::size_t>(tap.first - rowLo) * outW * 4 + x;
+            for (float w : tap.weights) {
+                acc += w * *p;
+                p += static_cast<std::size_t>(outW) * 4;
+            }
+            dst[x] = static_cast<std::uint8_t>(std::clamp(std::lround(acc), 0L, 255L));
+        }
+    }
+    auto result = make(outW, outH, std::move(out));
+    if (result)
+        result->size_ = {width, height};
+    return result;
+}
+
+}  // namespace platform
