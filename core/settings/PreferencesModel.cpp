@@ -1,0 +1,464 @@
+#include "core/settings/PreferencesModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "core/common/ImplementerSettings.h"
+#include "core/common/QorinCommon.h"
+#include "core/common/QorinNotificationManager.h"
+#include "core/common/RandomList.h"
+#include "library/catalog/QorinDataManager.h"
+#include "platform/Files.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "platform/Platform.h"
+
+namespace parvonel {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kSaveOperation = "savePreferences";
+constexpr const char* kDefaultVideoName = "1_154884390000161";
+constexpr const char* kDefaultVideoType = "mp4";
+
+// The file name a path, key or name stands for, when it may name a file.
+std::optional<std::string> videoName(const std::string& path) {
+    std::string name = platform::lastPathComponent(path);
+    if (!platform::isSafeFileName(name))
+        return std::nullopt;
+    return name;
+}
+
+std::string videosFolder() {
+    return QorinDataManager::videosFolder();
+}
+
+std::string pathInVideos(const std::string& name) {
+    return platform::appendPathComponent(videosFolder(), name);
+}
+
+bool samePlace(const std::string& a, const std::string& b) {
+    if (platform::standardizePath(a) == platform::standardizePath(b))
+        return true;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+void removePlaylistEntriesNamed(std::vector<std::string>& list, const std::string& name,
+                                bool& found) {
+    found = false;
+    for (const auto& entry : list) {
+        if (platform::lastPathComponent(entry) == name) {
+            const std::string match = entry;
+            list.erase(std::remove(list.begin(), list.end(), match), list.end());
+            found = true;
+            return;
+        }
+    }
+}
+}  // namespace
+
+PreferencesModel& PreferencesModel::sharedInstance() {
+    auto& model = platform::shared<PreferencesModel>();
+    if (!model.loaded_)
+        model.loadFromFile();
+    return model;
+}
+
+PreferencesModel::PreferencesModel() {
+    configureData();
+}
+
+PreferencesModel::~PreferencesModel() {
+    if (platform::hasCurrent())
+        platform::mainRunLoop().cancelAllPerforms(this);
+}
+
+std::string PreferencesModel::preferencesPath() {
+    return platform::standardizePath(platform::current().documentsRoot() +
+                                     "/Setting/Preferences.json");
+}
+
+void PreferencesModel::configureData() {
+    platform::log(platform::format("Preference json path: %@", preferencesPath()));
+    isVideoPause_ = false;
+    openWhenLogin_ = false;
+    aspectRatio_ = false;
+    colorModel_ = PreferencesColor::initWithR(0, 0, 0, 1);
+    hotkeyModel_ = QorinHotkeyModel();
+    autoModeControl_ = false;
+    pauseVideoWhenFullScreen_ = false;
+    pauseVideoWhenNoCharged_ = false;
+    pauseVideoWhenIdleTime_ = false;
+    idlePauseTime_ = 10;
+    hideDesktopIcons_ = false;
+    changeDesktopWallpaper_ = true;
+    showAppIcon_ = false;
+    videoFadeInOut_ = false;
+    showWorkFriendly_ = true;
+    mergeExclusiveWallpaper_ = false;
+    rounteLine_ = 0;
+    autoChangeCount_ = 3;
+    autoChangeType_ = 1;
+    playbackSpeed_ = 1.0;
+    displaysType_ = 0;
+    isVideoMute_ = false;
+    volumeLevel_ = 100;
+    videoPath_ = defaultVideoPath();
+    // The lists and maps keep what they hold.
+}
+
+const JsonMapping<PreferencesModel>& PreferencesModel::jsonMapping() {
+    using P = PreferencesModel;
+    static const auto mapping = JsonMapping<P>()
+                                    .flag("isVideoPause", &P::isVideoPause_)
+                                    .flag("openWhenLogin", &P::openWhenLogin_)
+                                    .flag("aspectRatio", &P::aspectRatio_)
+                                    .nested("colorModel", &P::colorModel_)
+                                    .nested("hotkeyModel", &P::hotkeyModel_)
+                                    .flag("autoModeControl", &P::autoModeControl_)
+                                    .flag("pauseVideoWhenFullScreen", &P::pauseVideoWhenFullScreen_)
+                                    .flag("pauseVideoWhenNoCharged", &P::pauseVideoWhenNoCharged_)
+                                    .flag("pauseVideoWhenIdleTime", &P::pauseVideoWhenIdleTime_)
+                                    .integer("idlePauseTime", &P::idlePauseTime_)
+                                    .flag("hideDesktopIcons", &P::hideDesktopIcons_)
+                                    .flag("changeDesktopWallpaper", &P::changeDesktopWallpaper_)
+                                    .flag("showAppIcon", &P::showAppIcon_)
+                                    .flag("videoFadeInOut", &P::videoFadeInOut_)
+                                    .flag("showWorkFriendly", &P::showWorkFriendly_)
+                                    .flag("mergeExclusiveWallpaper", &P::mergeExclusiveWallpaper_)
+                                    .number("rounteLine", &P::rounteLine_)
+                                    .integer("autoChangeCount", &P::autoChangeCount_)
+                                    .integer("autoChangeType", &P::autoChangeType_)
+                                    .float64("playbackSpeed", &P::playbackSpeed_)
+                                    .flag("isVideoMute", &P::isVideoMute_)
+                                    .integer("volumeLevel", &P::volumeLevel_)
+                                    .string("videoPath", &P::videoPath_)
+                                    .integer("playlistMode", &P::playlistMode_)
+                                    .stringList("playlistArray", &P::playlistArray_)
+                                    .stringMap("screenShowDict", &P::screenShowDict_)
+                                    .stringMap("screenVideoPathDict", &P::screenVideoPathDict_);
+    return mapping;
+}
+
+void PreferencesModel::loadFromFile() {
+    loaded_ = true;
+    const std::string path = preferencesPath();
+    if (platform::fileExists(path)) {
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        auto value = QorinCommon::readJsonDictionaryFromFile(path);
+        const bool accepted = !ec && size > 10 && value && updateFromJSON(*value);
+        if (!accepted) {
+            // Kept aside rather than deleted, so a damaged file can be recovered.
+            fs::rename(path, path + ".corrupt", ec);
+            if (ec)
+                fs::remove(path, ec);
+        }
+    }
+    rebuildShufflePlaylist();
+}
+
+void PreferencesModel::rebuildShufflePlaylist() {
+    shufflePlaylistArray_ = randomList(playlistArray_);
+}
+
+// --- Setters ---
+
+void PreferencesModel::compareAndSet(bool& field, bool value, const char* tag) {
+    if (field == value)
+        return;
+    field = value;
+    setttingRefreshed(tag ? std::optional<std::string>(tag) : std::nullopt);
+}
+
+void PreferencesModel::compareAndSet(std::int64_t& field, std::int64_t value, const char* tag) {
+    if (field == value)
+        return;
+    field = value;
+    setttingRefreshed(tag ? std::optional<std::string>(tag) : std::nullopt);
+}
+
+void PreferencesModel::setIsVideoPause(bool value) {
+    compareAndSet(isVideoPause_, value, nullptr);
+}
+void PreferencesModel::setOpenWhenLogin(bool value) {
+    compareAndSet(openWhenLogin_, value, "refresh_openwhenlogin_refreshed");
+}
+void PreferencesModel::setAspectRatio(bool value) {
+    compareAndSet(aspectRatio_, value, "refresh_aspectratio_refreshed");
+}
+void PreferencesModel::setColorModel(const PreferencesColor& value) {
+    if (colorModel_.isEqualToPreferencesColor(value))
+        return;
+    colorModel_ = value;
+    setttingRefreshed("refresh_backgroundcolormode_refreshed");
+}
+void PreferencesModel::setHotkeyModel(const QorinHotkeyModel& value) {
+    if (hotkeyModel_.isEqualToQorinHotkeyModel(value))
+        return;
+    hotkeyModel_ = value;
+    setttingRefreshed("refresh_hotkeys");
+}
+void PreferencesModel::setAutoModeControl(bool value) {
+    compareAndSet(autoModeControl_, value, "refresh_AutoControl_refreshed");
+}
+void PreferencesModel::setPauseVideoWhenFullScreen(bool value) {
+    compareAndSet(pauseVideoWhenFullScreen_, value, "refresh_AutoControl_refreshed");
+}
+void PreferencesModel::setPauseVideoWhenNoCharged(bool value) {
+    compareAndSet(pauseVideoWhenNoCharged_, value, "refresh_AutoControl_refreshed");
+}
+void PreferencesModel::setPauseVideoWhenIdleTime(bool value) {
+    compareAndSet(pauseVideoWhenIdleTime_, value, "refresh_AutoControl_refreshed");
+}
+void PreferencesModel::setIdlePauseTime(std::int64_t value) {
+    compareAndSet(idlePauseTime_, value, nullptr);
+}
+void PreferencesModel::setHideDesktopIcons(bool value) {
+    compareAndSet(hideDesktopIcons_, value, nullptr);
+}
+void PreferencesModel::setChangeDesktopWallpaper(bool value) {
+    compareAndSet(changeDesktopWallpaper_, value, "change_desktop_wallpaper");
+}
+void PreferencesModel::setShowAppIcon(bool value) {
+    compareAndSet(showAppIcon_, value, "refresh_show_app_icon");
+}
+void PreferencesModel::setVideoFadeInOut(bool value) {
+    compareAndSet(videoFadeInOut_, value, "video_fade_in_out");
+}
+void PreferencesModel::setShowWorkFriendly(bool value) {
+    compareAndSet(showWorkFriendly_, value, "work_friendly");
+}
+void PreferencesModel::setMergeExclusiveWallpaper(bool value) {
+    compareAndSet(mergeExclusiveWallpaper_, value, "merge_exclusive_wallpaper");
+}
+void PreferencesModel::setRounteLine(double value) {
+    if (rounteLine_ == value)
+        return;
+    rounteLine_ = value;
+    setttingRefreshed(std::nullopt);
+}
+void PreferencesModel::setAutoChangeCount(std::int64_t value) {
+    compareAndSet(autoChangeCount_, value, "refresh_autochangetime_refreshed");
+}
+void PreferencesModel::setAutoChangeType(std::int64_t value) {
+    compareAndSet(autoChangeType_, value, "refresh_autochangetime_refreshed");
+}
+void PreferencesModel::setPlaybackSpeed(double value) {
+    if (playbackSpeed_ == value)  // false for NaN: a NaN counts as a change
+        return;
+    playbackSpeed_ = value;
+    setttingRefreshed("refresh_playbackspeed_refreshed");
+}
+void PreferencesModel::setIsVideoMute(bool value) {
+    compareAndSet(isVideoMute_, value, "refresh_video_muted");
+}
+void PreferencesModel::setVolumeLevel(std::int64_t value) {
+    compareAndSet(volumeLevel_, value, "refresh_volume_level");
+}
+void PreferencesModel::setPlaylistMode(std::int64_t value) {
+    compareAndSet(playlistMode_, value, nullptr);
+}
+
+double PreferencesModel::effectivePlaybackSpeed() const {
+    return (std::isfinite(playbackSpeed_) && playbackSpeed_ > 0) ? playbackSpeed_ : 1.0;
+}
+
+std::int64_t PreferencesModel::effectiveVolumeLevel() const {
+    return std::clamp<std::int64_t>(volumeLevel_, 0, 100);
+}
+
+// --- Broadcast and saving ---
+
+void PreferencesModel::setttingRefreshed(const std::optional<std::string>& tag) {
+    if (tag && !tag->empty() && *tag != "(null)")
+        platform::defaultCenter().post(kPreferencesRefershNotification, this, *tag);
+    auto& loop = platform::mainRunLoop();
+    loop.cancelPerforms(this, kSaveOperation);
+    savePending_ = true;
+    loop.performAfter(
+        this, kSaveOperation, 1.0,
+        [this] {
+            savePending_ = false;
+            savePreferences();
+        },
+        platform::RunLoopMode::Default);
+}
+
+void PreferencesModel::savePreferences() {
+    if (QorinCommon::writePreferencesCacheToFile(preferencesPath(), toJSON()))
+        ++saveCount_;
+}
+
+void PreferencesModel::savePendingPreferences() {
+    if (!savePending_)
+        return;
+    platform::mainRunLoop().cancelPerforms(this, kSaveOperation);
+    savePending_ = false;
+    savePreferences();
+}
+
+// --- Derived values ---
+
+std::int64_t PreferencesModel::autoChangeSeconds() const {
+    std::int64_t unit = 86400;
+    switch (autoChangeType_) {
+        case 3:
+            unit = 1;
+            break;
+        case 2:
+            unit = 60;
+            break;
+        case 1:
+            unit = 3600;
+            break;
+        default:
+            break;
+    }
+    std::int64_t seconds = 0;
+    if (__builtin_mul_overflow(unit, autoChangeCount_, &seconds))
+        return autoChangeCount_ < 0 ? std::numeric_limits<std::int64_t>::min()
+                                    : std::numeric_limits<std::int64_t>::max();
+    return seconds;
+}
+
+bool PreferencesModel::isHongkongLine() const {
+    return !(std::isfinite(rounteLine_) && std::trunc(rounteLine_) == 1.0);
+}
+
+std::string PreferencesModel::defaultVideoPath() {
+    return ImplementerSettings::sharedInstance().hongkong.httpsBase +
+           "Tavrelle/Videos/1_154884390000161.mp4";
+}
+
+// --- Playlist, current video and per-display videos ---
+
+std::string PreferencesModel::playVideoPath() {
+    std::string result;
+    if (auto name = videoName(videoPath_); name && platform::fileExists(pathInVideos(*name)))
+        result = pathInVideos(*name);
+    if (result.empty()) {
+        const std::string defaultName = platform::lastPathComponent(defaultVideoPath());
+        result = pathInVideos(defaultName);
+        const auto resource =
+            platform::current().mainBundle().pathForResource(kDefaultVideoName, kDefaultVideoType);
+        if (resource &&
+            QorinDataManager::sharedInstance().fetchVideoState(resource->string()) != 2) {
+            // Through a temporary name: a failed copy leaves no half file.
+            platform::copyFileAtomically(*resource, pathInVideos(resource->filename().string()));
+        }
+    }
+    platform::log(platform::format("\nLocal video path: %@\nWeb Path: %@", result, videoPath_));
+    return result;
+}
+
+std::string PreferencesModel::localVideoPathWithPath(const std::string& path) {
+    if (auto name = videoName(path)) {
+        std::string candidate = pathInVideos(*name);
+        if (platform::fileExists(candidate))
+            return candidate;
+    }
+    return playVideoPath();
+}
+
+std::string PreferencesModel::videoPathWithLastPath(const std::string& lastPath) {
+    // A relative path below "Videos" is allowed; nothing may climb out of it.
+    bool usable = !lastPath.empty() && lastPath.front() != '/';
+    std::size_t start = 0;
+    while (usable && start <= lastPath.size()) {
+        const std::size_t end = std::min(lastPath.find('/', start), lastPath.size());
+        const std::string_view part(lastPath.data() + start, end - start);
+        usable = platform::isSafeFileName(part);
+        start = end + 1;
+    }
+    if (!usable)
+        return playVideoPath();
+    return platform::standardizePath(videosFolder() + "/" + lastPath);
+}
+
+std::string PreferencesModel::getVideoPathWithScreenId(const std::string& screenId) {
+    auto it = screenVideoPathDict_.find(screenId);
+    if (it != screenVideoPathDict_.end() && videoName(it->second))
+        return it->second;
+    return playVideoPath();
+}
+
+void PreferencesModel::updateVideoPath(const std::string& path, const std::string& screenId) {
+    if (path.empty() || screenId.empty())
+        return;
+    videoPath_ = path;
+    screenVideoPathDict_[screenId] = path;
+    setttingRefreshed(std::nullopt);
+}
+
+void PreferencesModel::setVideoPath(const std::string& path) {
+    videoPath_ = path;
+    addVideoToPlaylist(path);
+    setttingRefreshed("refresh_videoPath_refreshed");
+}
+
+PreferencesModel::StringList PreferencesModel::fetchLocalPlayList() {
+    StringList retained;
+    for (const auto& entry : playlistArray_) {
+        auto name = videoName(entry);
+        if (!name || std::find(retained.begin(), retained.end(), *name) != retained.end())
+            continue;
+        if (platform::fileExists(pathInVideos(*name)))
+            retained.push_back(*name);
+    }
+    playlistArray_ = retained;
+    rebuildShufflePlaylist();
+    savePreferences();
+    return retained;
+}
+
+void PreferencesModel::addVideoToPlaylist(const std::string& path) {
+    auto name = videoName(path);
+    if (!name)
+        return;
+    bool found = false;
+    removePlaylistEntriesNamed(playlistArray_, *name, found);
+    playlistArray_.insert(playlistArray_.begin(), *name);
+    rebuildShufflePlaylist();
+    savePreferences();
+}
+
+void PreferencesModel::deleteVideoFromPlaylist(const std::string& path) {
+    auto name = videoName(path);
+    if (!name)
+        return;
+    bool found = false;
+    removePlaylistEntriesNamed(playlistArray_, *name, found);
+    if (!found)
+        return;
+    rebuildShufflePlaylist();
+    savePreferences();
+}
+
+void PreferencesModel::importLocalVideoList(const StringList& paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& source = paths[i];
+        bool copied = false;
+        std::string destination;
+        if (auto name = videoName(source)) {
+            destination = pathInVideos(*name);
+            // A file chosen from "Videos" itself is already in place.
+            copied = samePlace(source, destination)
+                         ? platform::fileExists(destination)
+                         : platform::copyFileAtomically(source, destination);
+        }
+        if (!copied) {
+            QorinNotificationManager::sharedInstance().sendNotification(
+                platform::localized("Parvonel"), platform::localized("Import Local Video failed."));
+            continue;
+        }
+        if (i + 1 == paths.size())
+            setVideoPath(destination);
+    }
+}
+
+}  // namespace parvonel
