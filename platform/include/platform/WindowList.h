@@ -3,23 +3,15 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/Geometry.h"
 
-// A window's rectangle in global screen coordinates (origin at the top left of
-// the first display, y down).
-struct WindowBounds {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const WindowBounds&) const = default;
-};
+namespace platform {
 
 // One window that is on screen now.
 struct WindowInfo {
     std::string ownerName;  // the owning program's name
     int layer = 0;          // 0: ordinary application windows; others lie above or below
-    WindowBounds bounds;
+    Rect bounds;            // global screen coordinates
 };
 
 // The list of windows on screen, front to back, without desktop elements

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/Paths.h"
+#include "platform/linux/DesktopServices.h"
 #include "platform/linux/QtRunLoop.h"
 
 namespace platform::real {
@@ -58,6 +59,11 @@ LinuxPlatform::LinuxPlatform() {
     workspace_ = std::make_unique<LoggingWorkspace>();
     openPanel_ = std::make_unique<NoOpenPanel>();
     systemVersion_ = {26, 0};
+    windowList_ = makeX11WindowList(bundle_->infoValue("CFBundleName").value_or("Parvonel"));
+    powerSource_ = makeSysfsPowerSource(defaultPowerSupplyRoot());
+    inputIdleTime_ = makeX11InputIdleTime();
+    desktopPicture_ = makeX11DesktopPicture();
+    hotKeys_ = makeX11HotKeyCenter();
     setCurrent(this);
 }
 
