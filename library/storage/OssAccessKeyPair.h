@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace parvonel {
+
+// The storage access key pair. A secret: it is read from a file only its owner
+// may read, or from the environment, and is never logged, shown or written.
+struct OssAccessKeyPair {
+    std::string accessKeyId;
+    std::string accessKeySecret;
+};
+
+struct OssAccessKeyPairLoad {
+    std::optional<OssAccessKeyPair> keyPair;
+    // Why no key pair was loaded (names no secret); empty when one was.
+    std::string problem;
+};
+
+// The file in the configuration folder that holds the key pair as a JSON
+// object {"access_key_id": ..., "access_key_secret": ...}.
+inline constexpr const char* kOssCredentialsFileName = "storage-credentials.json";
+inline constexpr const char* kOssAccessKeyIdVariable = "PARVONEL_OSS_ACCESS_KEY_ID";
+inline constexpr const char* kOssAccessKeySecretVariable = "PARVONEL_OSS_ACCESS_KEY_SECRET";
+
+// Reads a key-pair file; refuses one that is not a regular file owned by the
+// user, or that its group or others may read or write.
+OssAccessKeyPairLoad loadOssAccessKeyPairFile(const std::filesystem::path& file);
+
+// The environment's pair when both variables are set, otherwise the file in
+// the configuration folder.
+OssAccessKeyPairLoad loadOssAccessKeyPair(const std::filesystem::path& configRoot);
+
+}  // namespace parvonel
