@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+
+#include "core/common/Notifications.h"
+#include "core/settings/PreferencesModel.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using parvonel::Json;
+using parvonel::PreferencesColor;
+using parvonel::PreferencesModel;
+using parvonel::QorinHotkeyModel;
+
+class PreferencesModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::defaultCenter().addObserver(
+            this, parvonel::kPreferencesRefershNotification,
+            [this](const platform::Notification& n) { tags.push_back(n.text); });
+    }
+    void TearDown() override { platform::defaultCenter().removeObserver(this); }
+
+    static fs::path settingsFile() { return PreferencesModel::preferencesPath(); }
+    static void writeSettings(const std::string& text) {
+        ASSERT_TRUE(platform::writeFileAtomically(settingsFile(), text));
+    }
+    static Json storedSettings() {
+        return Json::parse(platform::readFile(settingsFile()).value_or("null"), nullptr, false);
+    }
+
+    platform::sim::SimPlatform sim;
+    std::vector<std::string> tags;
+};
+
+TEST_F(PreferencesModelTest, NoFileGivesDefaultsAndTheFirstChangeWritesEveryKeyASecondLater) {
+    auto& p = PreferencesModel::sharedInstance();
+    EXPECT_FALSE(p.isVideoPause());
+    EXPECT_TRUE(p.changeDesktopWallpaper());
+    EXPECT_TRUE(p.showWorkFriendly());
+    EXPECT_EQ(p.idlePauseTime(), 10);
+    EXPECT_EQ(p.autoChangeCount(), 3);
+    EXPECT_EQ(p.autoChangeType(), 1);
+    EXPECT_EQ(p.volumeLevel(), 100);
+    EXPECT_DOUBLE_EQ(p.playbackSpeed(), 1.0);
+    EXPECT_EQ(p.rounteLine(), 0);
+    EXPECT_TRUE(p.colorModel().isEqualToPreferencesColor(PreferencesColor::initWithR(0, 0, 0, 1)));
+    EXPECT_EQ(p.colorModel().a(), 1);
+    EXPECT_EQ(p.videoPath(), PreferencesModel::defaultVideoPath());
+    EXPECT_EQ(platform::lastPathComponent(p.videoPath()), "1_154884390000161.mp4");
+    EXPECT_TRUE(p.playlistArray().empty());
+    EXPECT_FALSE(platform::fileExists(settingsFile()));
+
+    p.setIsVideoMute(true);
+    sim.advance(0.99);
+    EXPECT_FALSE(platform::fileExists(settingsFile()));
+    sim.advance(0.02);
+    Json stored = storedSettings();
+    ASSERT_TRUE(stored.is_object());
+    for (const auto& key : PreferencesModel::jsonMapping().keys())
+        EXPECT_TRUE(stored.contains(key)) << key;
+    EXPECT_EQ(stored.size(), PreferencesModel::jsonMapping().keys().size());
+    EXPECT_EQ(stored["is_video_mute"], 1);
+    EXPECT_EQ(stored["color_model"], Json::parse(R"({"r":0,"g":0,"b":0,"a":1})"));
+    EXPECT_FALSE(stored.contains("displays_type"));
+    EXPECT_FALSE(stored.contains("shuffle_playlist_array"));
+}
+
+TEST_F(PreferencesModelTest, ARejectedFileIsSetAsideAndTheDefaultsAreUsed) {
+    const char* rejected[] = {
+        "{}",
+        "[1, 2, 3, 4, 5, 6]",
+        R"({"playlist_array": "a.mp4", "volume_level": 40})",
+        R"({"volume_level": 40, "screen_show_dict": ["Mac Display"]})",
+        "this is not JSON at all",
+        R"({"volume_level": 4)",
+    };
+    for (const char* text : rejected) {
+        platform::sim::SimPlatform fresh;
+        writeSettings(text);
+        fs::path aside = settingsFile().string() + ".corrupt";
+        ASSERT_TRUE(platform::writeFileAtomically(aside, "older"));
+        auto& p = PreferencesModel::sharedInstance();
+        EXPECT_EQ(p.volumeLevel(), 100) << text;
+        EXPECT_TRUE(p.playlistArray().empty()) << text;
+        EXPECT_FALSE(platform::fileExists(settingsFile())) << text;
+        EXPECT_EQ(platform::readFile(aside), text) << text;  // replaces the older one
+    }
+}
+
+TEST_F(PreferencesModelTest, StoredKeysReplaceDefaultsAndNestedModelsStartFresh) {
+    struct Case {
+        const char* json;
+        std::function<void(const PreferencesModel&)> check;
+    };
+    const Case cases[] = {
+        {R"({"volume_level": 40})",
+         [](const PreferencesModel& p) {
+             EXPECT_EQ(p.volumeLevel(), 40);
+             EXPECT_EQ(p.autoChangeCount(), 3);
+             EXPECT_EQ(p.colorModel().a(), 1);
+         }},
+        {R"({"color_model": {"r": 10}})",
+         [](const PreferencesModel& p) {
+             EXPECT_TRUE(p.colorModel().isEqualToPreferencesColor(
+                 PreferencesColor::initWithR(10, 0, 0, 100)));
+         }},
+        {R"({"color_model": {"a": 0}})",
+         [](const PreferencesModel& p) { EXPECT_EQ(p.colorModel().a(), 100); }},
+        {R"({"color_model": {"a": 100}})",
+         [](const PreferencesModel& p) { EXPECT_EQ(p.colorModel().a(), 100); }},
+        {R"({"hotkey_model": "F1", "volume_level": 30, "rounte_line": "1"})",
+         [](const PreferencesModel& p) {
+             EXPECT_TRUE(p.hotkeyModel().isEqualToQorinHotkeyModel(QorinHotkeyModel()));
+             EXPECT_EQ(p.volumeLevel(), 30);
+             EXPECT_FALSE(p.isHongkongLine());
+         }},
+        {R"({"hotkey_model": {"mute": 5, "inapp_screesaver": 12}, "is_video_pause": true})",
+         [](const PreferencesModel& p) {
+             EXPECT_EQ(p.hotkeyModel().mute(), 5);
+             EXPECT_EQ(p.hotkeyModel().inappScreesaver(), 12);
+             EXPECT_EQ(p.hotkeyModel().pauseResume(), 0);
+             EXPECT_TRUE(p.isVideoPause());
+         }},
+        {R"({"playlist_array": ["a.mp4", "b.mp4", "c.mp4"], "screen_video_path_dict": {"main_screen": "b.mp4"}})",
+         [](const PreferencesModel& p) {
+             EXPECT_EQ(p.screenVideoPathDict().at("main_screen"), "b.mp4");
+             // The shuffled copy holds the playlist's names from the start.
+             ASSERT_EQ(p.shufflePlaylistArray().size(), 3u);
+             EXPECT_EQ(p.shufflePlaylistArray().back(), "a.mp4");
+         }},
+    };
+    for (const auto& c : cases) {
+        platform::sim::SimPlatform fresh;
+        writeSettings(c.json);
+        auto& p = PreferencesModel::sharedInstance();
+        c.check(p);
+        fresh.advance(5);
+        EXPECT_EQ(p.saveCount(), 0) << c.json;  // loading writes nothing
+        EXPECT_EQ(platform::readFile(settingsFile()), c.json);
+    }
+}
+
+TEST_F(PreferencesModelTest, EachSetterPostsItsTagOrOnlySaves) {
+    struct Case {
+        const char* tag;  // nullptr: save only
+        std::function<void(PreferencesModel&)> change;
+    };
+    PreferencesColor red = PreferencesColor::initWithR(255, 0, 0, 50);
+    QorinHotkeyModel keys;
+    keys.setMute(4);
+    const Case cases[] = {
+        {nullptr, [](PreferencesModel& p) { p.setIsVideoPause(true); }},
+        {"refresh_openwhenlogin_refreshed", [](PreferencesModel& p) { p.setOpenWhenLogin(true); }},
+        {"refresh_aspectratio_refreshed", [](PreferencesModel& p) { p.setAspectRatio(true); }},
+        {"refresh_backgroundcolormode_refreshed",
+         [red](PreferencesModel& p) { p.setColorModel(red); }},
+        {"refresh_hotkeys", [keys](PreferencesModel& p) { p.setHotkeyModel(keys); }},
+        {"refresh_AutoControl_refreshed", [](PreferencesModel& p) { p.setAutoModeControl(true); }},
+        {"refresh_AutoControl_refreshed",
+         [](PreferencesModel& p) { p.setPauseVideoWhenFullScreen(true); }},
+        {"refresh_AutoControl_refreshed",
+         [](PreferencesModel& p) { p.setPauseVideoWhenNoCharged(true); }},
+        {"refresh_AutoControl_refreshed",
+         [](PreferencesModel& p) { p.setPauseVideoWhenIdleTime(true); }},
+        {nullptr, [](PreferencesModel& p) { p.setIdlePauseTime(5); }},
+        {nullptr, [](PreferencesModel& p) { p.setHideDesktopIcons(true); }},
+        {"change_desktop_wallpaper",
+         [](PreferencesModel& p) { p.setChangeDesktopWallpaper(false); }},
+        {"refresh_show_app_icon", [](PreferencesModel& p) { p.setShowAppIcon(true); }},
+        {"video_fade_in_out", [](PreferencesModel& p) { p.setVideoFadeInOut(true); }},
+        {"work_friendly", [](PreferencesModel& p) { p.setShowWorkFriendly(false); }},
+        {"merge_exclusive_wallpaper",
+         [](PreferencesModel& p) { p.setMergeExclusiveWallpaper(true); }},
+        {nullptr, [](PreferencesModel& p) { p.setRounteLine(1); }},
+        {"refresh_autochangetime_refreshed", [](PreferencesModel& p) { p.setAutoChangeCount(4); }},
+        {"refresh_autochangetime_refreshed", [](PreferencesModel& p) { p.setAutoChangeType(2); }},
+        {"refresh_playbackspeed_refreshed", [](PreferencesModel& p) { p.setPlaybackSpeed(1.5); }},
+        {"refresh_video_muted", [](PreferencesModel& p) { p.setIsVideoMute(true); }},
+        {"refresh_volume_level", [](PreferencesModel& p) { p.setVolumeLevel(20); }},
+        {nullptr, [](PreferencesModel& p) { p.setPlaylistMode(2); }},
+    };
+    auto& p = PreferencesModel::sharedInstance();
+    for (const auto& c : cases) {
+        tags.clear();
+        c.change(p);
+        EXPECT_EQ(tags, c.tag ? std::vector<std::string>{c.tag} : std::vector<std::string>{})
+            << (c.tag ? c.tag : "save only");
+        EXPECT_TRUE(p.hasPendingSave());
+        sim.advance(1.0);
+        EXPECT_FALSE(p.hasPendingSave());
+        // The same value again: no tag and no save.
+        tags.clear();
+        c.change(p);
+        EXPECT_TRUE(tags.empty()) << (c.tag ? c.tag : "save only");
+        EXPECT_FALSE(p.hasPendingSave());
+    }
+    EXPECT_EQ(p.saveCount(), static_cast<int>(std::size(cases)));
+    Json stored = storedSettings();
+    EXPECT_EQ(stored["hotkey_model"]["mute"], 4);
+    EXPECT_EQ(stored["color_model"]["a"], 50);
+    EXPECT_EQ(stored["rounte_line"], 1);
+    EXPECT_EQ(stored["playback_speed"], 1.5);
+}
+
+TEST_F(PreferencesModelTest, ABurstOfChangesIsBroadcastEachTimeAndWrittenOnceAfterTheLast) {
+    auto& p = PreferencesModel::sharedInstance();
+    for (int i = 0; i < 5; ++i) {
+        p.setVolumeLevel(10 + i);
+        sim.advance(0.1);
+    }
+    EXPECT_EQ(tags, std::vector<std::string>(5, "refresh_volume_level"));
+    sim.advance(0.85);  // 0.95 s after the fifth change
+    EXPECT_EQ(p.saveCount(), 0);
+    sim.advance(0.1);
+    EXPECT_EQ(p.saveCount(), 1);
+    EXPECT_EQ(storedSettings()["volume_level"], 14);
+    sim.advance(10);
+    EXPECT_EQ(p.saveCount(), 1);
+}
+
+TEST_F(PreferencesModelTest, AnEmptyOrNullTagPostsNothingButStillSaves) {
+    auto& p = PreferencesModel::sharedInstance();
+    for (std::optional<std::string> tag :
+         {std::optional<std::string>(""), std::optional<std::string>("(null)"),
+          std::optional<std::string>()}) {
+        p.setttingRefreshed(tag);
+        sim.advance(1.0);
+    }
+    EXPECT_TRUE(tags.empty());
+    EXPECT_EQ(p.saveCount(), 3);
+}
+
+TEST_F(PreferencesModelTest, TheSaveWaitsWhileAMenuIsTracked) {
+    auto& p = PreferencesModel::sharedInstance();
+    p.setAspectRatio(true);
+    sim.mainRunLoop().setMenuTracking(true);
+    sim.advance(3);
+    EXPECT_EQ(p.saveCount(), 0);
+    sim.mainRunLoop().setMenuTracking(false);
+    sim.advance(0);
+    EXPECT_EQ(p.saveCount(), 1);
+}
+
+TEST_F(PreferencesModelTest, APendingSaveIsWrittenAtTerminationAndOnlyOnce) {
+    auto& p = PreferencesModel::sharedInstance();
+    p.savePendingPreferences();  // nothing waiting: nothing written
+    EXPECT_EQ(p.saveCount(), 0);
+    p.setShowAppIcon(true);
+    p.savePendingPreferences();
+    EXPECT_EQ(p.saveCount(), 1);
+    EXPECT_EQ(storedSettings()["show_app_icon"], 1);
+    sim.advance(5);
+    EXPECT_EQ(p.saveCount(), 1);
+}
+
+TEST_F(PreferencesModelTest, ACrashBeforeTheRenameLeavesTheOldFileWhole) {
+    auto& p = PreferencesModel::sharedInstance();
+    p.setVolumeLevel(40);
+    sim.advance(1);
+    const auto before = platform::readFile(settingsFile());
+    p.setVolumeLevel(60);
+    platform::failNextAtomicRenameForTesting();
+    sim.advance(1);
+    EXPECT_EQ(platform::readFile(settingsFile()), before);
+    EXPECT_EQ(storedSettings()["volume_level"], 40);
+    p.setVolumeLevel(70);  // the next save succeeds
+    sim.advance(1);
+    EXPECT_EQ(storedSettings()["volume_level"], 70);
+}
+
+TEST_F(PreferencesModelTest, ARestartKeepsStoredValuesButNotTheTargetDisplay) {
+    auto& p = PreferencesModel::sharedInstance();
+    p.setDisplaysType(2);
+    p.setVolumeLevel(33);
+    p.screenShowDict()["Mac Display"] = "0";
+    p.setttingRefreshed(std::nullopt);
+    sim.advance(1);
+    const auto stored = platform::readFile(settingsFile());
+
+    platform::sim::SimPlatform next;
+    writeSettings(*stored);
+    auto& again = PreferencesModel::sharedInstance();
+    EXPECT_EQ(again.displaysType(), 0);
+    EXPECT_EQ(again.volumeLevel(), 33);
+    EXPECT_EQ(again.screenShowDict().at("Mac Display"), "0");
+}
+
+TEST_F(PreferencesModelTest, OutOfRangeValuesAreKeptButUsedClamped) {
+    writeSettings(R"({"playback_speed": -2, "volume_level": 250})");
+    auto& p = PreferencesModel::sharedInstance();
+    EXPECT_DOUBLE_EQ(p.playbackSpeed(), -2);
+    EXPECT_DOUBLE_EQ(p.effectivePlaybackSpeed(), 1.0);
+    EXPECT_EQ(p.volumeLevel(), 250);
+    EXPECT_EQ(p.effectiveVolumeLevel(), 100);
+
+    const std::pair<double, double> speeds[] = {
+        {0.0, 1.0},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {0.25, 0.25},
+        {2.0, 2.0},
+    };
+    for (auto [stored, used] : speeds) {
+        p.setPlaybackSpeed(stored);
+        EXPECT_DOUBLE_EQ(p.effectivePlaybackSpeed(), used) << stored;
+    }
+    tags.clear();
+    p.setPlaybackSpeed(std::numeric_limits<double>::quiet_NaN());
+    p.setPlaybackSpeed(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(tags.size(), 2u);  // a held NaN always counts as a change
+    p.setVolumeLevel(-5);
+    EXPECT_EQ(p.effectiveVolumeLevel(), 0);
+}
+
+TEST_F(PreferencesModelTest, AutoChangeSecondsAndRouteFollowTheirTables) {
+    auto& p = PreferencesModel::sharedInstance();
+    const std::pair<std::int64_t, std::int64_t> units[] = {
+        {3, 3}, {2, 180}, {1, 3 * 3600}, {0, 3 * 86400}, {7, 3 * 86400}, {-1, 3 * 86400}};
+    for (auto [type, seconds] : units) {
+        p.setAutoChangeType(type);
+        EXPECT_EQ(p.autoChangeSeconds(), seconds) << type;
+    }
+    p.setAutoChangeCount(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(p.autoChangeSeconds(), std::numeric_limits<std::int64_t>::max());
+
+    const std::pair<double, bool> routes[] = {
+        {0, true}, {1, false}, {2, true}, {1.5, false}, {-1, true}};
+    for (auto [route, hongkong] : routes) {
+        p.setRounteLine(route);
+        EXPECT_EQ(p.isHongkongLine(), hongkong) << route;
+    }
+}
+
+TEST(PreferencesColorTest, OpacityKeepsOneToNinetyNineAndOtherwiseIsOpaque) {
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {1, 1}, {99, 99}, {50, 50}, {0, 100}, {100, 100}, {150, 100}, {-3, 100}};
+    for (auto [given, stored] : cases)
+        EXPECT_EQ(PreferencesColor::initWithR(1, 2, 3, given).a(), stored) << given;
+
+    auto c = PreferencesColor::initWithR(255, 0, 51, 50);
+    auto rgba = c.textColor();
+    EXPECT_DOUBLE_EQ(rgba.red, 1.0);
+    EXPECT_DOUBLE_EQ(rgba.blue, 0.2);
+    EXPECT_DOUBLE_EQ(rgba.alpha, 0.5);
+    EXPECT_FALSE(c.isEqualToPreferencesColor(PreferencesColor::initWithR(255, 0, 51, 51)));
+
+    QorinHotkeyModel keys;
+    keys.setNextWallpaper(3);
+    QorinHotkeyModel copy = keys;
+    copy.setNextWallpaper(4);
+    EXPECT_EQ(keys.nextWallpaper(), 3);  // a copy is independent
+    EXPECT_FALSE(copy.isEqualToQorinHotkeyModel(keys));
+}
+
+}  // namespace
