@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings/QorinBaseModel.h"
+#include "platform/Image.h"
 
 namespace parvonel {
 
@@ -55,6 +56,19 @@ class QorinCommon {
     // --- One-time hints ---
     static bool shouldShowViewType(std::int64_t bit);
     static void showViewDidShowed(std::int64_t bit);
+
+    // --- Hot keys ---
+    // The virtual key code of F1 to F12 for a slot value 1 to 12, else 0.
+    static std::uint32_t transferKVKWith(std::int64_t value);
+
+    // --- Still frames ---
+    // "Wallpaper" under the Documents root, where one still frame per video lies.
+    static std::string wallpaperFolderPath();
+    // JPEG data of the image, or nothing when it cannot be encoded.
+    static std::optional<std::string> transferImage(const platform::Image& image);
+    // Makes the "Wallpaper" folder when missing and writes the image there as
+    // JPEG, atomically; false when nothing was written.
+    static bool cacheWallpaper(const platform::Image& image, const std::string& picturePath);
 
     // --- Catalogs ---
     // Two workshop entries, then one exclusive entry while both last; then the
