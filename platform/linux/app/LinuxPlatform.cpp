@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/linux/DesktopServices.h"
 #include "platform/linux/QtRunLoop.h"
+#include "platform/linux/WindowingServices.h"
 
 namespace platform::real {
 
@@ -64,6 +65,11 @@ LinuxPlatform::LinuxPlatform() {
     inputIdleTime_ = makeX11InputIdleTime();
     desktopPicture_ = makeX11DesktopPicture();
     hotKeys_ = makeX11HotKeyCenter();
+    screens_ = makeQtScreens(defaultCenter_);
+    windowServer_ = makeQtWindowServer(*clock_);
+    media_ = makeMpvMedia(*runLoop_, defaultCenter_);
+    stillFrames_ = makeFfmpegStillFrames(*runLoop_);
+    imageCodec_ = makeTurboJpegCodec();
     setCurrent(this);
 }
 

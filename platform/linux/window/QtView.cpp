@@ -1,0 +1,279 @@
+#include "QtView.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "../video/MpvMedia.h"
+#include "platform/Platform.h"
+
+namespace platform::real {
+
+namespace {
+constexpr int kTickMs = 50;  // 20 steps a second: smooth, and cheap for mpv
+
+QRect toQRect(const Rect& r) {
+    return QRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                 static_cast<int>(r.height));
+}
+}  // namespace
+
+std::string videoOutput() {
+    const char* vo = std::getenv("PARVONEL_MPV_VO");
+    return (vo && *vo) ? vo : "gpu,x11";
+}
+
+void ViewWidget::paintEvent(QPaintEvent*) {
+    auto color = view_.paintedBackground();
+    if (!color || color->alpha <= 0)
+        return;
+    QPainter painter(this);
+    painter.fillRect(
+        rect(),
+        QColor::fromRgbF(static_cast<float>(color->red), static_cast<float>(color->green),
+                         static_cast<float>(color->blue), static_cast<float>(color->alpha)));
+}
+
+void ViewWidget::resizeEvent(QResizeEvent*) {
+    view_.placeSurface();
+}
+
+VideoSurface::VideoSurface(QWidget* parent, QtView& view) : QWidget(parent), view_(view) {
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_DontCreateNativeAncestors, false);
+    // mpv paints every pixel of it; Qt must not paint over the video.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setUpdatesEnabled(false);
+}
+
+void VideoSurface::showEvent(QShowEvent*) {
+    view_.attachPlayer();
+}
+
+QtView::QtView(const Clock& clock, const Rect& frame) : clock_(clock), frame_(frame) {
+    widget_ = new ViewWidget(*this);
+    widget_->setGeometry(toQRect(frame));
+    widget_->setAttribute(Qt::WA_NoSystemBackground);
+    alphaTicks_.setInterval(kTickMs);
+    QObject::connect(&alphaTicks_, &QTimer::timeout, [this] {
+        if (!alpha_.isAnimating(clock_.now()))
+            alphaTicks_.stop();
+        if (superview_ && isVeil())
+            superview_->veilChanged();
+    });
+}
+
+QtView::~QtView() {
+    for (auto& child : subviews_)
+        child->superview_ = nullptr;
+    if (playerLayer_)
+        playerLayer_->setChangeHandler({});
+    delete widget_.data();  // its children (the surface) with it
+}
+
+void QtView::setAlphaValue(double alpha) {
+    alpha_.set(alpha);
+    alphaTicks_.stop();
+    if (superview_ && isVeil())
+        superview_->veilChanged();
+}
+
+void QtView::animateAlphaValue(double alpha, Seconds duration) {
+    alpha_.animate(alpha, duration, clock_.now());
+    startAlphaTicks();
+    if (superview_ && isVeil())
+        superview_->veilChanged();
+}
+
+void QtView::startAlphaTicks() {
+    if (alpha_.isAnimating(clock_.now()))
+        alphaTicks_.start();
+    else
+        alphaTicks_.stop();
+}
+
+void QtView::setFrame(const Rect& frame) {
+    const bool resized = frame.width != frame_.width || frame.height != frame_.height;
+    frame_ = frame;
+    if (widget_)
+        widget_->setGeometry(toQRect(frame));
+    if (resized)
+        layOutSubviews();
+}
+
+void QtView::setLayerBackgroundColor(std::optional<Color> color) {
+    background_ = color;
+    if (widget_)
+        widget_->update();
+    if (superview_) {
+        present();
+        superview_->veilChanged();
+    }
+}
+
+std::shared_ptr<PlayerLayer> QtView::playerLayer() const {
+    return playerLayer_;
+}
+
+void QtView::setPlayerLayer(std::shared_ptr<PlayerLayer> layer) {
+    if (playerLayer_) {
+        playerLayer_->setChangeHandler({});
+        playerLayer_->mpvPlayer()->setPresentationSizeHandler({});
+        playerLayer_->mpvPlayer()->detach();
+    }
+    delete surface_.data();
+    playerLayer_ = std::dynamic_pointer_cast<MpvPlayerLayer>(layer);
+    if (!playerLayer_) {
+        if (layer)
+            platform::log("A view of this platform needs a player layer of this platform");
+        return;
+    }
+    surface_ = new VideoSurface(widget_, *this);
+    surface_->lower();  // below the native subviews
+    playerLayer_->setChangeHandler([this] { placeSurface(); });
+    playerLayer_->mpvPlayer()->setPresentationSizeHandler([this] { placeSurface(); });
+    placeSurface();
+    surface_->show();
+    if (widget_ && widget_->isVisible())
+        attachPlayer();
+}
+
+void QtView::attachPlayer() {
+    if (!playerLayer_ || !surface_ || playerLayer_->mpvPlayer()->isAttached())
+        return;
+    playerLayer_->mpvPlayer()->attach(static_cast<std::int64_t>(surface_->winId()), videoOutput());
+    veilChanged();
+}
+
+void QtView::placeSurface() {
+    if (!playerLayer_ || !surface_)
+        return;
+    const QRect r = toQRect(playerLayer_->surfaceRect());
+    if (surface_->geometry() != r)
+        surface_->setGeometry(r);
+    veilChanged();
+}
+
+bool QtView::isVeil() const {
+    // A plain black view: the fade overlay of the view below it.
+    return background_ && background_->red == 0 && background_->green == 0 &&
+           background_->blue == 0 && background_->alpha >= 1 && !playerLayer_ && subviews_.empty();
+}
+
+double QtView::veil() const {
+    double clear = 1.0 - std::clamp(windowDim_, 0.0, 1.0);
+    if (playerLayer_) {
+        for (const auto& child : subviews_) {
+            if (child->isVeil())
+                clear *= 1.0 - std::clamp(child->alphaValue(), 0.0, 1.0);
+        }
+    }
+    return 1.0 - clear;
+}
+
+std::optional<Color> QtView::paintedBackground() const {
+    if (!background_)
+        return std::nullopt;
+    const double keep = 1.0 - veil();
+    return Color{background_->red * keep, background_->green * keep, background_->blue * keep,
+                 background_->alpha};
+}
+
+void QtView::veilChanged() {
+    if (widget_)
+        widget_->update();
+    if (!playerLayer_ || !surface_)
+        return;
+    const qreal ratio = surface_->devicePixelRatioF();
+    playerLayer_->mpvPlayer()->setOverlay(veil(), static_cast<int>(surface_->width() * ratio),
+                                          static_cast<int>(surface_->height() * ratio));
+}
+
+void QtView::setWindowDim(double dim) {
+    if (dim == windowDim_)
+        return;
+    windowDim_ = dim;
+    veilChanged();
+    for (auto& child : subviews_)
+        child->setWindowDim(dim);
+}
+
+void QtView::addSubview(std::shared_ptr<View> subview) {
+    auto child = std::dynamic_pointer_cast<QtView>(subview);
+    if (!child) {
+        platform::log("A view of this platform takes only subviews of this platform");
+        return;
+    }
+    if (child->superview_ == this) {
+        detachChild(child.get());
+    } else if (child->superview_) {
+        child->removeFromSuperview();
+    }
+    child->superview_ = this;
+    subviews_.push_back(child);
+    if (child->widget_ && widget_) {
+        child->widget_->setParent(widget_);
+        child->present();
+    }
+    if (child->constraints_)
+        child->setFrame(child->constraints_->frameIn(bounds(), child->frame_));
+    child->setWindowDim(windowDim_);
+    veilChanged();
+}
+
+void QtView::present() {
+    if (!widget_ || !superview_)
+        return;
+    if (isVeil()) {
+        // Drawn inside the video, not as a window of its own.
+        widget_->hide();
+    } else {
+        widget_->setAttribute(Qt::WA_NativeWindow);
+        widget_->show();
+        widget_->raise();
+    }
+}
+
+void QtView::detachChild(QtView* child) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(),
+                           [child](const auto& v) { return v.get() == child; });
+    if (it != subviews_.end())
+        subviews_.erase(it);
+}
+
+void QtView::removeFromSuperview() {
+    QtView* parent = superview_;
+    if (!parent)
+        return;
+    auto keep = shared_from_this();
+    superview_ = nullptr;
+    if (widget_) {
+        widget_->hide();
+        widget_->setParent(nullptr);
+    }
+    parent->detachChild(this);
+    parent->veilChanged();
+}
+
+std::vector<std::shared_ptr<View>> QtView::subviews() const {
+    return {subviews_.begin(), subviews_.end()};
+}
+
+void QtView::setLayoutConstraints(std::optional<LayoutConstraints> constraints) {
+    constraints_ = constraints;
+    if (constraints_ && superview_)
+        setFrame(constraints_->frameIn(superview_->bounds(), frame_));
+}
+
+void QtView::layOutSubviews() {
+    for (auto& child : subviews_) {
+        if (child->constraints_)
+            child->setFrame(child->constraints_->frameIn(bounds(), child->frame_));
+    }
+}
+
+}  // namespace platform::real
