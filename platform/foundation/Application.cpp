@@ -1,13 +1,9 @@
 #include "platform/Application.h"
 
 #include "platform/Platform.h"
+#include "platform/Screens.h"
 
 namespace platform {
-
-namespace {
-// Posted by the screens service on the default centre after a display change.
-constexpr const char* kScreenParametersChanged = "ApplicationDidChangeScreenParametersNotification";
-}  // namespace
 
 Application::~Application() {
     if (center_)
@@ -22,10 +18,11 @@ void Application::setDelegate(ApplicationDelegate* delegate) {
     if (!delegate)
         return;
     center_ = &current().defaultCenter();
-    center_->addObserver(this, kScreenParametersChanged, [this](const Notification&) {
-        if (delegate_ && !terminating_)
-            delegate_->applicationDidChangeScreenParameters();
-    });
+    center_->addObserver(this, kApplicationDidChangeScreenParametersNotification,
+                         [this](const Notification&) {
+                             if (delegate_ && !terminating_)
+                                 delegate_->applicationDidChangeScreenParameters();
+                         });
 }
 
 bool Application::setActivationPolicy(ActivationPolicy policy) {
