@@ -140,6 +140,7 @@ struct Transfer {
     int writeErrno = 0;
     std::string errorBody;
     std::chrono::steady_clock::time_point lastReport{};
+    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
     bool reported = false;
 
     void learnStatus() {
@@ -186,6 +187,7 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
         done += static_cast<std::size_t>(n);
     }
     t.written += static_cast<std::int64_t>(length);
+    t.lastByte = std::chrono::steady_clock::now();
     t.report();
     return length;
 }
@@ -358,9 +360,6 @@ OssGetObjectResult OssClient::run(OssGetObjectRequest& request) const {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, configuration_.verifyPeer ? 2L : 0L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(configuration_.connectTimeout * 1000));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
-                     std::max(1L, static_cast<long>(configuration_.stallTimeout)));
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "parvonel-oss/1");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
@@ -370,9 +369,11 @@ OssGetObjectResult OssClient::run(OssGetObjectRequest& request) const {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
 
-    // The multi interface lets a cancel end a stalled transfer within 50 ms.
+    // The multi interface lets a cancel or a stall end the transfer within 50 ms.
     curl_multi_add_handle(multi.get(), e);
     CURLcode code = CURLE_OK;
+    bool stalled = false;
+    const auto stallLimit = std::chrono::duration<double>(configuration_.stallTimeout);
     for (int running = 1; running > 0;) {
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
@@ -382,6 +383,10 @@ OssGetObjectResult OssClient::run(OssGetObjectRequest& request) const {
             curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
         if (request.isCancelled())
             break;
+        if (running > 0 && std::chrono::steady_clock::now() - transfer.lastByte > stallLimit) {
+            stalled = true;
+            break;
+        }
     }
     int pending = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &pending)) {
@@ -392,6 +397,8 @@ OssGetObjectResult OssClient::run(OssGetObjectRequest& request) const {
 
     if (request.isCancelled())
         return fail(clientError(kOssErrorCancelled, "The download was cancelled."));
+    if (stalled)
+        return fail(clientError(kOssErrorNetwork, "The download stalled: nothing more arrived."));
     if (transfer.writeErrno != 0)
         return fail(clientError(kOssErrorFile, std::string("Cannot write the downloaded file: ") +
                                                    std::strerror(transfer.writeErrno)));
