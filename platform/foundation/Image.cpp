@@ -37,7 +37,16 @@ std::vector<Tap> makeTaps(double srcStart, double srcLength, int srcLimit, int d
             tap.weights.push_back(static_cast<float>(w));
             sum += w;
         }
-        if (sum <= 0) {
+        // Drop the zero weights at either end.
+        while (!tap.weights.empty() && tap.weights.back() == 0.0f)
+            tap.weights.pop_back();
+        std::size_t lead = 0;
+        while (lead < tap.weights.size() && tap.weights[lead] == 0.0f)
+            ++lead;
+        tap.weights.erase(tap.weights.begin(),
+                          tap.weights.begin() + static_cast<std::ptrdiff_t>(lead));
+        tap.first += static_cast<int>(lead);
+        if (sum <= 0 || tap.weights.empty()) {
             // Sampling point outside every pixel centre's reach: nearest pixel.
             const int nearest = std::clamp(static_cast<int>(center), 0, srcLimit - 1);
             tap.first = nearest;
@@ -98,6 +107,15 @@ std::shared_ptr<Image> Image::resizeImageWithSize(double width, double height) c
     const int outW = std::max(1, static_cast<int>(std::lround(width)));
     const int outH = std::max(1, static_cast<int>(std::lround(height)));
 
+    // The whole image at its own pixel size: nothing to resample.
+    if (crop->x == 0 && crop->y == 0 && crop->width == size_.width &&
+        crop->height == size_.height && outW == pixelsWide_ && outH == pixelsHigh_) {
+        auto copy = make(outW, outH, rgba_);
+        if (copy)
+            copy->size_ = {width, height};
+        return copy;
+    }
+
     // The crop in points, mapped onto the source's pixels.
     const double toPixelX = pixelsWide_ / size_.width;
     const double toPixelY = pixelsHigh_ / size_.height;
@@ -111,37 +129,48 @@ std::shared_ptr<Image> Image::resizeImageWithSize(double width, double height) c
         rowHi = std::max(rowHi, t.first + static_cast<int>(t.weights.size()) - 1);
     const int usedRows = rowHi - rowLo + 1;
     std::vector<float> horizontal(static_cast<std::size_t>(usedRows) * outW * 4);
+    std::vector<float> sourceRow(static_cast<std::size_t>(pixelsWide_) * 4);
     for (int y = 0; y < usedRows; ++y) {
         const std::uint8_t* src =
             rgba_.data() + static_cast<std::size_t>(y + rowLo) * pixelsWide_ * 4;
+        for (std::size_t i = 0; i < sourceRow.size(); ++i)
+            sourceRow[i] = src[i];
         float* dst = horizontal.data() + static_cast<std::size_t>(y) * outW * 4;
         for (int x = 0; x < outW; ++x) {
             const Tap& tap = columns[static_cast<std::size_t>(x)];
-            float acc[4] = {0, 0, 0, 0};
-            const std::uint8_t* p = src + static_cast<std::size_t>(tap.first) * 4;
+            const float* p = sourceRow.data() + static_cast<std::size_t>(tap.first) * 4;
+            float r = 0, g = 0, b = 0, a = 0;
             for (float w : tap.weights) {
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += w * p[c];
+                r += w * p[0];
+                g += w * p[1];
+                b += w * p[2];
+                a += w * p[3];
                 p += 4;
             }
-            for (int c = 0; c < 4; ++c)
-                dst[x * 4 + c] = acc[c];
+            dst[x * 4] = r;
+            dst[x * 4 + 1] = g;
+            dst[x * 4 + 2] = b;
+            dst[x * 4 + 3] = a;
         }
     }
 
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(outW) * outH * 4);
+    const std::size_t rowFloats = static_cast<std::size_t>(outW) * 4;
+    std::vector<std::uint8_t> out(rowFloats * outH);
+    std::vector<float> acc(rowFloats);
     for (int y = 0; y < outH; ++y) {
         const Tap& tap = rows[static_cast<std::size_t>(y)];
-        std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * outW * 4;
-        for (int x = 0; x < outW * 4; ++x) {
-            float acc = 0;
-            const float* p =
-                horizontal.data() + static_cast<std::size_t>(tap.first - rowLo) * outW * 4 + x;
-            for (float w : tap.weights) {
-                acc += w * *p;
-                p += static_cast<std::size_t>(outW) * 4;
-            }
-            dst[x] = static_cast<std::uint8_t>(std::clamp(std::lround(acc), 0L, 255L));
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        const float* src =
+            horizontal.data() + static_cast<std::size_t>(tap.first - rowLo) * rowFloats;
+        for (float w : tap.weights) {
+            for (std::size_t x = 0; x < rowFloats; ++x)
+                acc[x] += w * src[x];
+            src += rowFloats;
+        }
+        std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * rowFloats;
+        for (std::size_t x = 0; x < rowFloats; ++x) {
+            const float v = std::min(std::max(acc[x], 0.0f), 255.0f) + 0.5f;
+            dst[x] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v));
         }
     }
     auto result = make(outW, outH, std::move(out));
