@@ -3,17 +3,12 @@
 #include <cstdint>
 
 #include "core/settings/QorinBaseModel.h"
+#include "platform/Color.h"
 
 namespace parvonel {
 
-// A colour with components from 0 to 1, as the views draw it.
-struct RgbaColor {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    double alpha = 1;
-    bool operator==(const RgbaColor&) const = default;
-};
+// The view colour: components from 0 to 1.
+using RgbaColor = platform::Color;
 
 // The background colour behind the video: r, g, b from 0 to 255 and the
 // opacity a in percent.

@@ -138,56 +138,16 @@ class JsonMapping {
             });
     }
     JsonMapping& stringList(std::string_view name, StringList M::*member) {
-        return add(
-            name,
-            [member](M* m, const Json& v) {
-                if (!v.is_array())
-                    return false;
-                if (m)
-                    m->*member = readStringList(v);
-                return true;
-            },
-            [member](const M& m) -> std::optional<Json> { return Json(m.*member); });
+        return container(name, member, &Json::is_array, readStringList);
     }
     JsonMapping& stringMap(std::string_view name, StringMap M::*member) {
-        return add(
-            name,
-            [member](M* m, const Json& v) {
-                if (!v.is_object())
-                    return false;
-                if (m)
-                    m->*member = readStringMap(v);
-                return true;
-            },
-            [member](const M& m) -> std::optional<Json> { return Json(m.*member); });
+        return container(name, member, &Json::is_object, readStringMap);
     }
     JsonMapping& jsonList(std::string_view name, Json M::*member) {
-        return add(
-            name,
-            [member](M* m, const Json& v) {
-                if (!v.is_array())
-                    return false;
-                if (m)
-                    m->*member = v;
-                return true;
-            },
-            [member](const M& m) -> std::optional<Json> {
-                return (m.*member).is_array() ? std::optional<Json>(m.*member) : std::nullopt;
-            });
+        return container(name, member, &Json::is_array, [](const Json& v) { return v; });
     }
     JsonMapping& jsonObject(std::string_view name, Json M::*member) {
-        return add(
-            name,
-            [member](M* m, const Json& v) {
-                if (!v.is_object())
-                    return false;
-                if (m)
-                    m->*member = v;
-                return true;
-            },
-            [member](const M& m) -> std::optional<Json> {
-                return (m.*member).is_object() ? std::optional<Json>(m.*member) : std::nullopt;
-            });
+        return container(name, member, &Json::is_object, [](const Json& v) { return v; });
     }
     // N is itself a model with a jsonMapping().
     template <class N>
@@ -297,6 +257,25 @@ class JsonMapping {
                 m->*member = std::move(*value);
             return true;
         };
+    }
+
+    // A list or object property: any other kind rejects the model.
+    template <class T, class Convert>
+    JsonMapping& container(std::string_view name, T M::*member,
+                           bool (Json::*isKind)() const noexcept, Convert convert) {
+        return add(
+            name,
+            [member, isKind, convert](M* m, const Json& v) {
+                if (!(v.*isKind)())
+                    return false;
+                if (m)
+                    m->*member = convert(v);
+                return true;
+            },
+            [member, isKind](const M& m) -> std::optional<Json> {
+                Json out(m.*member);
+                return (out.*isKind)() ? std::optional<Json>(std::move(out)) : std::nullopt;
+            });
     }
 
     template <class T, class Arg = T, class Convert, class ToJson>
