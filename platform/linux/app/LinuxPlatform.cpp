@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/Paths.h"
+#include "platform/linux/AppServices.h"
 #include "platform/linux/DesktopServices.h"
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/WindowingServices.h"
@@ -18,32 +19,6 @@ class SystemClock : public Clock {
     }
 };
 
-// Until the desktop services are wired, notifications and URLs go to the log.
-class LoggingUserNotifications : public UserNotificationCenter {
-  public:
-    bool deliver(const std::string& title, const std::string& message) override {
-        log(title + ": " + message);
-        return false;
-    }
-};
-
-class LoggingWorkspace : public Workspace {
-  public:
-    bool openURL(const std::string& url) override {
-        log("Open URL: " + url);
-        return false;
-    }
-    void requestReview() override {}
-};
-
-class NoOpenPanel : public OpenPanel {
-  public:
-    void begin(const OpenPanelOptions&,
-               std::function<void(std::vector<std::string>)> completion) override {
-        if (completion)
-            completion({});
-    }
-};
 }  // namespace
 
 LinuxPlatform::LinuxPlatform() {
@@ -56,9 +31,10 @@ LinuxPlatform::LinuxPlatform() {
     bundle_ = std::make_unique<Bundle>(Bundle::mainBundle());
     logger_ = std::make_unique<StderrLogger>();
     localization_ = Localization::fromEnvironment(bundle_->resourcesPath());
-    userNotifications_ = std::make_unique<LoggingUserNotifications>();
-    workspace_ = std::make_unique<LoggingWorkspace>();
-    openPanel_ = std::make_unique<NoOpenPanel>();
+    userNotifications_ =
+        makeDbusUserNotifications(bundle_->infoValue("CFBundleName").value_or("Parvonel"));
+    workspace_ = std::make_unique<DesktopWorkspace>();
+    openPanel_ = makeQtOpenPanel();
     systemVersion_ = {26, 0};
     windowList_ = makeX11WindowList(bundle_->infoValue("CFBundleName").value_or("Parvonel"));
     powerSource_ = makeSysfsPowerSource(defaultPowerSupplyRoot());
@@ -70,6 +46,10 @@ LinuxPlatform::LinuxPlatform() {
     media_ = makeMpvMedia(*runLoop_, defaultCenter_);
     stillFrames_ = makeFfmpegStillFrames(*runLoop_);
     imageCodec_ = makeTurboJpegCodec();
+    application_ = makeQtApplication();
+    statusBar_ = makeQtStatusBar(*runLoop_);
+    views_ = makeQtViews();
+    systemEvents_ = makeSystemEventSource(workspaceCenter_, distributedCenter_);
     setCurrent(this);
 }
 

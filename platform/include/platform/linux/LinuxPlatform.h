@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/Platform.h"
+
+#include "platform/linux/AppServices.h"
 
 namespace platform::real {
 
@@ -11,6 +15,11 @@ class LinuxPlatform : public Platform {
   public:
     LinuxPlatform();
     ~LinuxPlatform() override;
+
+    DesktopWorkspace& desktopWorkspace() { return static_cast<DesktopWorkspace&>(workspace()); }
+
+  private:
+    std::unique_ptr<SystemEventSource> systemEvents_;
 };
 
 }  // namespace platform::real

@@ -1,0 +1,73 @@
+// The program: the system's application delegate on the real Linux platform.
+#include <QApplication>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/app/AppDelegate.h"
+#include "core/common/ImplementerSettings.h"
+#include "platform/Format.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/SingleInstance.h"
+
+namespace {
+
+bool wantsX11() {
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    return !qpa || !*qpa || std::strncmp(qpa, "xcb", 3) == 0;
+}
+
+// The store's review page from the implementer's settings, when configured.
+std::string reviewURL() {
+    const auto& settings = parvonel::ImplementerSettings::sharedInstance();
+    if (settings.storeReviewHost.empty() || settings.storeIdentifier.empty())
+        return {};
+    return platform::format("%@://%@/app/id%@?action=write-review", settings.storeScheme,
+                            settings.storeReviewHost, settings.storeIdentifier);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (wantsX11() && !std::getenv("DISPLAY")) {
+        std::fprintf(stderr,
+                     "Parvonel needs an X11 desktop: no DISPLAY is set.\n"
+                     "Run it from a desktop session, or start one first, for example:\n"
+                     "  Xvfb :5 -screen 0 1920x1080x24 -nolisten tcp -noreset &\n"
+                     "  DISPLAY=:5 openbox --sm-disable &\n"
+                     "  DISPLAY=:5 %s\n",
+                     argv[0]);
+        return 1;
+    }
+    if (wantsX11() && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Parvonel");
+    QApplication::setQuitOnLastWindowClosed(false);
+    // libmpv reads numbers in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+
+    platform::real::SingleInstance instance;
+    if (instance.notifyRunningInstance())
+        return 0;
+
+    platform::real::LinuxPlatform linuxPlatform;
+    linuxPlatform.desktopWorkspace().setReviewURL(reviewURL());
+    auto& app = linuxPlatform.application();
+
+    parvonel::AppDelegate delegate;
+    app.setDelegate(&delegate);
+    if (!instance.listen([&app] { app.notifyReopen(); }))
+        platform::log("Could not listen for other launches.");
+    platform::real::installTerminationSignals([&app] { app.terminate(); });
+
+    QTimer::singleShot(0, &application, [&app] { app.notifyDidFinishLaunching(); });
+    int status = QApplication::exec();
+    // The event loop can also end without Quit (the session closes it).
+    app.terminate();
+    app.setDelegate(nullptr);
+    return status;
+}

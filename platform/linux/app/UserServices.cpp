@@ -1,0 +1,147 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileDialog>
+#include <QObject>
+#include <QProcess>
+#include <QSet>
+#include <QVariantMap>
+
+#include "platform/Platform.h"
+#include "platform/linux/AppServices.h"
+
+namespace platform::real {
+
+namespace {
+
+constexpr const char* kNotifications = "org.freedesktop.Notifications";
+constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
+
+// Desktop notifications: shown whether or not the program is in front (the
+// desktop knows no such difference); a click on one removes it.
+class DbusUserNotifications : public QObject, public UserNotificationCenter {
+    Q_OBJECT
+  public:
+    explicit DbusUserNotifications(std::string appName) : appName_(std::move(appName)) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        bus.connect(kNotifications, kNotificationsPath, kNotifications, "ActionInvoked", this,
+                    SLOT(actionInvoked(uint, QString)));
+        bus.connect(kNotifications, kNotificationsPath, kNotifications, "NotificationClosed", this,
+                    SLOT(notificationClosed(uint, uint)));
+    }
+
+    bool deliver(const std::string& title, const std::string& message) override {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || !bus.interface() ||
+            !bus.interface()->isServiceRegistered(kNotifications).value())
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
+                                                           kNotifications, "Notify");
+        call << QString::fromStdString(appName_) << uint(0) << QString()
+             << QString::fromStdString(title) << QString::fromStdString(message)
+             << QStringList{"default", QString::fromStdString(localized("Open"))} << QVariantMap{}
+             << int(-1);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                         [this](QDBusPendingCallWatcher* w) {
+                             QDBusPendingReply<uint> reply = *w;
+                             if (reply.isValid())
+                                 ours_.insert(reply.value());
+                             w->deleteLater();
+                         });
+        return true;
+    }
+
+  public slots:
+    void actionInvoked(uint id, const QString&) {
+        if (!ours_.contains(id))
+            return;
+        QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
+                                                           kNotifications, "CloseNotification");
+        call << id;
+        QDBusConnection::sessionBus().asyncCall(call);
+    }
+    void notificationClosed(uint id, uint) { ours_.remove(id); }
+
+  private:
+    std::string appName_;
+    QSet<uint> ours_;
+};
+
+// The file chooser of the import: a real dialog, free-standing, answering
+// on the main thread when the user is done.
+class QtOpenPanel : public OpenPanel {
+  public:
+    void begin(const OpenPanelOptions& options,
+               std::function<void(std::vector<std::string>)> completion) override {
+        auto* dialog = new QFileDialog();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(QString::fromStdString(options.message));
+        dialog->setLabelText(QFileDialog::LookIn, QString::fromStdString(options.message));
+        if (options.canChooseDirectories && !options.canChooseFiles)
+            dialog->setFileMode(QFileDialog::Directory);
+        else
+            dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                                : QFileDialog::ExistingFile);
+        if (!options.allowedFileTypes.empty()) {
+            QStringList patterns;
+            for (const auto& type : options.allowedFileTypes)
+                patterns << "*." + QString::fromStdString(type);
+            dialog->setNameFilter(QString::fromStdString(options.message) + " (" +
+                                  patterns.join(' ') + ")");
+        }
+        QObject::connect(dialog, &QFileDialog::finished, dialog,
+                         [dialog, completion = std::move(completion)](int result) {
+                             std::vector<std::string> paths;
+                             if (result == QDialog::Accepted) {
+                                 for (const QString& file : dialog->selectedFiles())
+                                     paths.push_back(file.toStdString());
+                             }
+                             if (completion)
+                                 completion(std::move(paths));
+                         });
+        dialog->open();
+        dialog->raise();
+        dialog->activateWindow();
+    }
+};
+
+}  // namespace
+
+bool DesktopWorkspace::isOpenableURL(const std::string& url) {
+    for (const char* scheme : {"https://", "http://", "mailto:"}) {
+        if (url.rfind(scheme, 0) == 0)
+            return url.find_first_of("\r\n") == std::string::npos;
+    }
+    return false;
+}
+
+bool DesktopWorkspace::openURL(const std::string& url) {
+    if (!isOpenableURL(url)) {
+        log("Refused to open " + url);
+        return false;
+    }
+    // An argument list: the address is never read by a shell.
+    return QProcess::startDetached("xdg-open", {QString::fromStdString(url)});
+}
+
+void DesktopWorkspace::requestReview() {
+    if (!reviewURL_.empty())
+        openURL(reviewURL_);
+}
+
+std::unique_ptr<UserNotificationCenter> makeDbusUserNotifications(const std::string& appName) {
+    return std::make_unique<DbusUserNotifications>(appName);
+}
+
+std::unique_ptr<OpenPanel> makeQtOpenPanel() {
+    return std::make_unique<QtOpenPanel>();
+}
+
+}  // namespace platform::real
+
+#include "UserServices.moc"
