@@ -165,7 +165,8 @@ void MpvPlayer::applyOverlay() {
         // Removed at alpha 0: while shown, vo=x11 blends every frame in software.
         session_->commandNamed({{"name", "osd-overlay"},
                                 {"id", {}, kOverlayId, MpvSession::NamedArg::Kind::Integer},
-                                {"format", "none"}});
+                                {"format", "none"},
+                                {"data", ""}});
     } else {
         char data[160];
         std::snprintf(data, sizeof data,

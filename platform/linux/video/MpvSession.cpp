@@ -1,6 +1,7 @@
 #include "MpvSession.h"
 
 #include <clocale>
+#include <cstdlib>
 
 #include "platform/Platform.h"
 
@@ -53,6 +54,9 @@ MpvSession::MpvSession(RunLoop& runLoop, const Options& options, EventHandler ha
         setOption(handle_, name, value);
     setOption(handle_, "vo", options.vo.c_str());
     setOption(handle_, "hwdec", options.hwdec.c_str());
+    // A log of this handle for diagnosis, when asked for.
+    if (const char* logFile = std::getenv("PARVONEL_MPV_LOG"); logFile && *logFile)
+        setOption(handle_, "log-file", logFile);
     if (options.wid != 0) {
         const std::string wid = std::to_string(options.wid);
         setOption(handle_, "wid", wid.c_str());

@@ -45,7 +45,6 @@ VideoSurface::VideoSurface(QWidget* parent, QtView& view) : QWidget(parent), vie
     // mpv paints every pixel of it; Qt must not paint over the video.
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setUpdatesEnabled(false);
 }

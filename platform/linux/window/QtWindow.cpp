@@ -40,7 +40,10 @@ QtWindow::QtWindow(const Clock& clock, const Rect& frame, unsigned /*styleMask*/
     });
     unmapLater_.setSingleShot(true);
     unmapLater_.setInterval(kUnmapAfterFadeMs);
-    QObject::connect(&unmapLater_, &QTimer::timeout, [this] { updateMapping(); });
+    QObject::connect(&unmapLater_, &QTimer::timeout, [this] {
+        updateMapping();
+        applyAlpha();
+    });
 }
 
 QtWindow::~QtWindow() {
@@ -55,8 +58,8 @@ void QtWindow::setAlphaValue(double alpha) {
     alpha_.set(alpha);
     alphaTicks_.stop();
     unmapLater_.stop();
-    applyAlpha();
     updateMapping();
+    applyAlpha();
 }
 
 void QtWindow::animateAlphaValue(double alpha, Seconds duration) {
@@ -64,16 +67,17 @@ void QtWindow::animateAlphaValue(double alpha, Seconds duration) {
     unmapLater_.stop();
     if (alpha_.isAnimating(clock_.now()))
         alphaTicks_.start();
-    applyAlpha();
     updateMapping();
+    applyAlpha();
 }
 
 void QtWindow::applyAlpha() {
     const double a = std::clamp(alphaValue(), 0.0, 1.0);
     if (compositor_ && widget_)
         widget_->setWindowOpacity(a);
+    // An unmapped window needs no veil (and mpv no overlay to blend).
     if (content_)
-        content_->setWindowDim(compositor_ ? 0.0 : 1.0 - a);
+        content_->setWindowDim(compositor_ || !mapped_ ? 0.0 : 1.0 - a);
 }
 
 bool QtWindow::wantsMapped() const {

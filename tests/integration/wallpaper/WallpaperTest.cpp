@@ -1,0 +1,306 @@
+// The wallpaper window on a real X desktop: what shows on screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <memory>
+
+#include "DesktopProbe.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "window/QtWindow.h"
+#include "window/X11Stacking.h"
+
+using namespace platform;
+
+namespace {
+
+// vo=x11 converts colours with its own matrix: lavfi's red shows as orange-red.
+constexpr QRgb kRed = qRgb(255, 30, 0);
+constexpr QRgb kGreen = qRgb(0, 255, 0);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+constexpr QRgb kMagenta = qRgb(255, 0, 255);
+constexpr QRgb kYellow = qRgb(255, 255, 0);
+
+// One wallpaper built the way the program builds it: a borderless window, a
+// content view painted with the background colour, a player layer and a
+// black fade overlay above it.
+struct Wallpaper {
+    std::unique_ptr<Window> window;
+    std::shared_ptr<View> view;
+    std::shared_ptr<Player> player;
+    std::shared_ptr<PlayerLayer> layer;
+    std::shared_ptr<View> overlay;
+
+    explicit Wallpaper(const std::string& path, Rect frame = {0, 0, 1920, 1080}) {
+        auto& p = current();
+        window =
+            p.windowServer().makeWindow(frame, kStyleMaskClosable, BackingStore::Buffered, true);
+        window->setOpaque(false);
+        window->setCollectionBehavior(kCollectionBehaviorCanJoinAllSpaces |
+                                      kCollectionBehaviorStationary |
+                                      kCollectionBehaviorIgnoresCycle);
+        view = p.windowServer().makeView({0, 0, frame.width, frame.height});
+        overlay = p.windowServer().makeView(view->bounds());
+        overlay->setAlphaValue(0);
+        overlay->setLayerBackgroundColor(Color::black());
+        view->addSubview(overlay);
+        player = p.media().makePlayer(path);
+        player->play();
+        layer = p.media().makePlayerLayer(player);
+        layer->setFrame(view->bounds());
+        layer->setVideoGravity(VideoGravity::ResizeAspectFill);
+        view->setPlayerLayer(layer);
+        window->setContentView(view);
+        window->setLevel(windowLevelForKey(WindowLevelKey::Desktop));
+        window->orderFront();
+        window->setAlphaValue(1);
+    }
+
+    xcb_window_t id() const {
+        return static_cast<xcb_window_t>(dynamic_cast<real::QtWindow&>(*window).widget()->winId());
+    }
+    bool playing(double pastSeconds = 0.3) const {
+        auto t = player->currentTime();
+        return t && *t > pastSeconds;
+    }
+    bool waitPlaying(double pastSeconds = 0.3) const {
+        return probe::waitUntil([this, pastSeconds] { return playing(pastSeconds); }, 8);
+    }
+};
+
+int indexIn(const std::vector<xcb_window_t>& list, xcb_window_t w) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == w)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A plain xterm whose background is unmistakable in a picture.
+struct Xterm {
+    probe::Process process;
+    xcb_window_t id = 0;
+    explicit Xterm(const std::string& geometry)
+        : process({"xterm", "-class", "ProbeTerm", "-bg", "magenta", "-geometry", geometry}) {
+        probe::waitUntil([this] { return (id = probe::clientNamed("ProbeTerm")) != 0; }, 10);
+        probe::pump(0.5);
+    }
+};
+
+std::string redClip() {
+    static const std::string path = probe::makeClip("red-4x3.mp4", "color=c=red:s=640x480:r=30", 4);
+    return path;
+}
+
+class WallpaperTest : public ::testing::Test {};
+
+TEST_F(WallpaperTest, PlaysTheDefaultVideoAsADesktopWindowBehindOtherWindows) {
+    Wallpaper w(PARVONEL_DEFAULT_VIDEO);
+    ASSERT_TRUE(w.waitPlaying());
+    probe::pump(0.5);
+
+    const QImage first = probe::grab(0, 0, 1920, 1080);
+    probe::pump(0.8);
+    const QImage second = probe::grab(0, 0, 1920, 1080);
+    EXPECT_FALSE(probe::isOneColour(first));
+    EXPECT_FALSE(probe::isOneColour(second));
+    EXPECT_GT(probe::difference(first, second), 0.3) << "the picture does not move";
+
+    EXPECT_EQ(probe::atomNames(w.id(), "_NET_WM_WINDOW_TYPE"),
+              std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DESKTOP"});
+    const auto states = probe::atomNames(w.id(), "_NET_WM_STATE");
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
+
+    Xterm term("80x24+200+200");
+    ASSERT_NE(term.id, 0u);
+    const auto order = probe::stacking();
+    EXPECT_LT(indexIn(order, w.id()), indexIn(order, term.id));
+    EXPECT_TRUE(probe::near(probe::pixel(260, 260), kMagenta, 10));
+}
+
+TEST_F(WallpaperTest, LevelsStackDesktopBelowIconsBackstopAboveThemPopUpAboveEverything) {
+    Wallpaper w(PARVONEL_DEFAULT_VIDEO);
+    ASSERT_TRUE(w.waitPlaying());
+
+    // The desktop icons: another desktop window, mapped after ours.
+    QWidget icons(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    icons.setGeometry(760, 340, 400, 400);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(kYellow));
+    icons.setPalette(palette);
+    icons.setAutoFillBackground(true);
+    real::x11::setDesktopProperties(static_cast<xcb_window_t>(icons.winId()), true);
+    icons.show();
+    probe::pump(0.5);
+    w.window->setLevel(windowLevelForKey(WindowLevelKey::Desktop));
+    probe::pump(0.5);
+    EXPECT_TRUE(probe::near(probe::pixel(960, 540), kYellow, 10)) << "desktop level: icons above";
+
+    Xterm term("80x24+0+0");
+    w.window->setLevel(windowLevelForKey(WindowLevelKey::BackstopMenu));
+    probe::pump(0.5);
+    EXPECT_FALSE(probe::near(probe::pixel(960, 540), kYellow, 60)) << "backstop: above the icons";
+    EXPECT_TRUE(probe::near(probe::pixel(20, 20), kMagenta, 10)) << "backstop: below windows";
+
+    // A focused full-screen window lies above every managed window.
+    probe::run({"wmctrl", "-i", "-r", std::to_string(term.id), "-b", "add,fullscreen"});
+    probe::run({"wmctrl", "-i", "-a", std::to_string(term.id)});
+    probe::pump(0.8);
+    ASSERT_TRUE(probe::near(probe::pixel(960, 540), kMagenta, 10));
+
+    w.window->setLevel(windowLevelForKey(WindowLevelKey::PopUpMenu));
+    probe::pump(0.8);
+    EXPECT_TRUE(probe::overrideRedirect(w.id()));
+    EXPECT_FALSE(probe::near(probe::pixel(960, 540), kMagenta, 60)) << "pop-up: above it all";
+    EXPECT_TRUE(w.playing());
+
+    w.window->setLevel(windowLevelForKey(WindowLevelKey::Desktop));
+    probe::pump(0.8);
+    EXPECT_FALSE(probe::overrideRedirect(w.id()));
+    EXPECT_NE(indexIn(probe::stacking(), w.id()), -1) << "managed again";
+    EXPECT_EQ(probe::atomNames(w.id(), "_NET_WM_WINDOW_TYPE"),
+              std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DESKTOP"});
+    EXPECT_TRUE(probe::near(probe::pixel(960, 540), kMagenta, 10));
+}
+
+TEST_F(WallpaperTest, FitShowsTheBackgroundColourAroundThePictureAndFillCoversIt) {
+    const std::string clip = redClip();
+    ASSERT_FALSE(clip.empty());
+    Wallpaper w(clip);
+    w.view->setLayerBackgroundColor(Color{0, 1, 0, 1});
+    w.layer->setVideoGravity(VideoGravity::ResizeAspect);
+    ASSERT_TRUE(w.waitPlaying(0.1));
+    probe::pump(0.5);
+    EXPECT_TRUE(probe::near(probe::pixel(60, 540), kGreen)) << "bar left of a 4:3 picture";
+    EXPECT_TRUE(probe::near(probe::pixel(1860, 540), kGreen));
+    EXPECT_TRUE(probe::near(probe::pixel(960, 540), kRed));
+    EXPECT_TRUE(probe::near(probe::pixel(300, 540), kRed)) << "picture starts at x = 240";
+
+    w.layer->setVideoGravity(VideoGravity::ResizeAspectFill);
+    probe::pump(0.6);
+    EXPECT_TRUE(probe::near(probe::pixel(60, 540), kRed));
+    EXPECT_TRUE(probe::near(probe::pixel(1860, 40), kRed));
+}
+
+TEST_F(WallpaperTest, FadeOverlayTurnsPictureAndBarsBlackAndBack) {
+    const std::string clip = redClip();
+    ASSERT_FALSE(clip.empty());
+    Wallpaper w(clip);
+    w.view->setLayerBackgroundColor(Color{0, 1, 0, 1});
+    w.layer->setVideoGravity(VideoGravity::ResizeAspect);
+    ASSERT_TRUE(w.waitPlaying(0.1));
+
+    w.overlay->animateAlphaValue(1.0, 0.5);
+    probe::pump(0.25);
+    const QRgb midway = probe::pixel(960, 540);
+    EXPECT_GT(qRed(midway), 40);
+    EXPECT_LT(qRed(midway), 215) << "half way through the fade";
+    probe::pump(0.6);
+    EXPECT_TRUE(probe::near(probe::pixel(960, 540), kBlack, 12));
+    EXPECT_TRUE(probe::near(probe::pixel(60, 540), kBlack, 12));
+
+    w.overlay->animateAlphaValue(0.0, 0.5);
+    probe::pump(0.9);
+    EXPECT_TRUE(probe::near(probe::pixel(960, 540), kRed));
+    EXPECT_TRUE(probe::near(probe::pixel(60, 540), kGreen));
+}
+
+TEST_F(WallpaperTest, PauseFreezesThePictureAndPlayMovesItAgain) {
+    Wallpaper w(PARVONEL_DEFAULT_VIDEO);
+    ASSERT_TRUE(w.waitPlaying());
+    w.player->pause();
+    probe::pump(0.4);
+    const QImage a = probe::grab(0, 0, 960, 540);
+    probe::pump(0.8);
+    const QImage b = probe::grab(0, 0, 960, 540);
+    EXPECT_LT(probe::difference(a, b), 0.05);
+
+    w.player->play();
+    probe::pump(0.8);
+    EXPECT_GT(probe::difference(b, probe::grab(0, 0, 960, 540)), 0.3);
+}
+
+TEST_F(WallpaperTest, AReplacedItemShowsTheNewVideoAndKeepsThePauseState) {
+    const std::string clip = redClip();
+    ASSERT_FALSE(clip.empty());
+    Wallpaper w(PARVONEL_DEFAULT_VIDEO);
+    ASSERT_TRUE(w.waitPlaying());
+    w.player->pause();
+    w.player->replaceCurrentItem(current().media().makePlayerItem(clip));
+    EXPECT_TRUE(probe::waitUntil([] { return probe::near(probe::pixel(960, 540), kRed); }, 5));
+    EXPECT_EQ(w.player->rate(), 0.0f);
+    EXPECT_EQ(w.player->currentItem()->path(), clip);
+}
+
+TEST_F(WallpaperTest, TheEndOfAnItemIsNotifiedAndASeekToZeroPlaysOn) {
+    const std::string clip = probe::makeClip("short.mp4", "testsrc2=s=320x240:r=30", 1);
+    ASSERT_FALSE(clip.empty());
+    Wallpaper w(clip);
+    w.player->setActionAtItemEnd(ActionAtItemEnd::None);
+    int ends = 0;
+    defaultCenter().addObserver(&ends, kPlayerItemDidPlayToEndTimeNotification,
+                                [&](const Notification& n) {
+                                    if (n.object == w.player->currentItem().get()) {
+                                        ++ends;
+                                        w.player->currentItem()->seekToZero();
+                                    }
+                                });
+    EXPECT_TRUE(probe::waitUntil([&] { return ends >= 2; }, 8));
+    EXPECT_EQ(w.player->rate(), 1.0f);
+    EXPECT_NEAR(*w.player->currentItem()->duration(), 1.0, 0.1);
+    defaultCenter().removeObserver(&ends);
+}
+
+TEST_F(WallpaperTest, AlphaZeroUnmapsAndOneShowsAgain) {
+    Wallpaper w(PARVONEL_DEFAULT_VIDEO);
+    ASSERT_TRUE(w.waitPlaying());
+    auto& qt = dynamic_cast<real::QtWindow&>(*w.window);
+    w.window->setAlphaValue(0);
+    probe::pump(0.3);
+    EXPECT_FALSE(qt.isMapped());
+    EXPECT_TRUE(probe::isOneColour(probe::grab(0, 0, 1920, 1080)));
+    w.window->setAlphaValue(1);
+    probe::pump(0.6);
+    EXPECT_TRUE(qt.isMapped());
+    EXPECT_FALSE(probe::isOneColour(probe::grab(0, 0, 1920, 1080)));
+}
+
+TEST_F(WallpaperTest, StillFrameHasTheRequestedSizeAndColoursAsJpeg) {
+    const std::string clip =
+        probe::makeClip("halves.mp4", "color=c=red:s=320x240:r=30,pad=640:240:0:0:blue", 2);
+    ASSERT_FALSE(clip.empty());
+    std::shared_ptr<Image> frame;
+    current().stillFrames().generateImageAtTime(clip, 1.0, {},
+                                                [&](std::shared_ptr<Image> i) { frame = i; });
+    ASSERT_TRUE(probe::waitUntil([&] { return frame != nullptr; }, 5));
+    EXPECT_EQ(frame->pixelsWide(), 640);
+    EXPECT_EQ(frame->pixelsHigh(), 240);
+
+    auto sized = frame->resizeImageWithSize(400, 300);
+    ASSERT_TRUE(sized);
+    auto jpeg = current().imageCodec().jpegData(*sized);
+    ASSERT_TRUE(jpeg);
+    auto back = current().imageCodec().imageWithData(*jpeg);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelsWide(), 400);
+    EXPECT_EQ(back->pixelsHigh(), 300);
+    auto at = [&](int x, int y) {
+        const auto* p = &back->rgba()[(static_cast<size_t>(y) * 400 + x) * 4];
+        return qRgb(p[0], p[1], p[2]);
+    };
+    // The centred 320x240 crop: red on the left, blue on the right.
+    EXPECT_TRUE(probe::near(at(40, 150), kRed, 30));
+    EXPECT_TRUE(probe::near(at(360, 150), qRgb(0, 0, 255), 30));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    platform::real::LinuxPlatform platform;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
