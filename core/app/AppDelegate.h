@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app/WindowControllerSlot.h"
+#include "core/hotkeys/Hotkey.h"
 #include "platform/Application.h"
 #include "platform/Menu.h"
 #include "platform/NotificationCenter.h"
@@ -15,6 +16,7 @@
 namespace parvonel {
 
 class MainWindow;
+struct DesktopWallpaperRefresh;
 
 // The root object of the program: start-up, the 1.5-second main loop, system
 // events, the settings-change router, the status item and menu, display
@@ -24,9 +26,9 @@ class MainWindow;
 //   AppDelegate.cpp            life cycle, observers, main loop, system events
 //   AppDelegateDisplays.cpp    windows per display, sound, pause, next/previous
 //   AppDelegateStatusMenu.cpp  status item, menu and window openers
-//   AppDelegatePending.cpp     pause rules, desktop picture, hot keys, in-app
-//                              screensaver and breaks: empty until their owners
-//                              replace them with their own files
+//   AppDelegatePauseRules.cpp      pause rules
+//   AppDelegateDesktopPicture.cpp  desktop pictures
+//   AppDelegateHotkeys.cpp         global hot keys
 class AppDelegate : public platform::ApplicationDelegate {
   public:
     AppDelegate();
@@ -107,11 +109,22 @@ class AppDelegate : public platform::ApplicationDelegate {
 
     // --- Pause rules ---
     void checkAutoPauseVideoAction();
+    // NO: is a window of another program on screen? YES: is another program
+    // alone on screen with a window of the main display's size?
+    bool isDesktopHaveWindows(bool fullScreenOnly);
     // --- Desktop picture ---
+    // Debounced: one refresh 0.1 s after the last request.
     void willUpdateAllDesktopWallpaper();
+    // The refresh when the desktop-picture option is on.
+    void updateDesktopWallpaper();
+    // The refresh itself, at once.
     void didUpdateDesktopWallpaper();
     // --- Hot keys ---
     void updateUseHotkeys();
+    void removeAllHotKeys();
+    void addGlobalHotkey(std::uint32_t keyCode, std::uint32_t idNumber);
+    // The registered hot keys, one per key.
+    std::vector<Hotkey>& hotkeyArray() { return hotkeyArray_; }
     // --- In-app screensaver ---
     void showScreenSaverAction();
     // --- Breaks ---
@@ -132,6 +145,7 @@ class AppDelegate : public platform::ApplicationDelegate {
     virtual bool isOpenerAvailable(Opener opener) const;
 
   private:
+    void continueDesktopWallpaper(const std::shared_ptr<DesktopWallpaperRefresh>& refresh);
     void refreshSubMenu();
     void removeObservers();
     std::shared_ptr<platform::MenuItem> addMenuItem(const char* titleKey,
@@ -149,6 +163,9 @@ class AppDelegate : public platform::ApplicationDelegate {
     std::shared_ptr<platform::MenuItem> hideDesktopIcons_;
     std::shared_ptr<platform::MenuItem> pauseItem_;
     std::vector<std::shared_ptr<MainWindow>> windows_;
+    std::vector<Hotkey> hotkeyArray_;
+    // Number of the latest desktop-picture refresh; a newer one stops an older.
+    std::shared_ptr<std::uint64_t> desktopWallpaperPass_ = std::make_shared<std::uint64_t>(0);
     std::int64_t lastUpdateWebSetting_ = 0;
 };
 
