@@ -73,8 +73,11 @@ PreferencesModel::PreferencesModel() {
 }
 
 PreferencesModel::~PreferencesModel() {
-    if (platform::hasCurrent())
-        platform::mainRunLoop().cancelAllPerforms(this);
+    if (!platform::hasCurrent())
+        return;
+    // The last change must not be lost when the program ends before its save.
+    savePendingPreferences();
+    platform::mainRunLoop().cancelAllPerforms(this);
 }
 
 std::string PreferencesModel::preferencesPath() {

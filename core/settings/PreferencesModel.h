@@ -30,6 +30,7 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
 
     // A model holding the defaults (nothing is read or written).
     PreferencesModel();
+    // Writes a save that is still waiting.
     ~PreferencesModel();
     PreferencesModel(const PreferencesModel&) = delete;
     PreferencesModel& operator=(const PreferencesModel&) = delete;

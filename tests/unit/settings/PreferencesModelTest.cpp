@@ -261,6 +261,16 @@ TEST_F(PreferencesModelTest, APendingSaveIsWrittenAtTerminationAndOnlyOnce) {
     EXPECT_EQ(p.saveCount(), 1);
 }
 
+TEST_F(PreferencesModelTest, ASaveStillWaitingIsWrittenWhenTheModelGoesAway) {
+    {
+        PreferencesModel model;
+        model.setVolumeLevel(25);
+        EXPECT_FALSE(platform::fileExists(settingsFile()));
+    }
+    EXPECT_EQ(storedSettings()["volume_level"], 25);
+    sim.advance(5);  // and nothing is left to run afterwards
+}
+
 TEST_F(PreferencesModelTest, ACrashBeforeTheRenameLeavesTheOldFileWhole) {
     auto& p = PreferencesModel::sharedInstance();
     p.setVolumeLevel(40);
