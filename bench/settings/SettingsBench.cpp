@@ -1,0 +1,62 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/settings/PreferencesModel.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace {
+
+using parvonel::PreferencesModel;
+
+void fillPlaylist(PreferencesModel& model, int entries) {
+    PreferencesModel::StringList list;
+    for (int i = 0; i < entries; ++i)
+        list.push_back("1_" + std::to_string(154884390000161LL + i) + ".mp4");
+    model.setPlaylistArray(std::move(list));
+    for (int i = 0; i < 4; ++i)
+        model.screenVideoPathDict()["second_screen_" + std::to_string(i)] = "a.mp4";
+}
+
+// Turning the model into JSON text and reading it back, without the disk.
+void toAndFromJson(benchmark::State& state) {
+    platform::sim::SimPlatform sim;
+    PreferencesModel model;
+    fillPlaylist(model, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::string text = model.toJSON().dump(2);
+        PreferencesModel loaded;
+        bool ok = loaded.updateFromJSON(parvonel::Json::parse(text));
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One save: JSON, temporary file, fsync and rename.
+void savePreferences(benchmark::State& state) {
+    platform::sim::SimPlatform sim;
+    PreferencesModel model;
+    fillPlaylist(model, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        model.savePreferences();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A playlist operation: the name moves to the front and the file is written.
+void addVideoToPlaylist(benchmark::State& state) {
+    platform::sim::SimPlatform sim;
+    PreferencesModel model;
+    fillPlaylist(model, static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto _ : state)
+        model.addVideoToPlaylist("Tavrelle/Videos/new_" + std::to_string(i++ % 8) + ".mp4");
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(toAndFromJson)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(savePreferences)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(addVideoToPlaylist)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
