@@ -86,7 +86,7 @@ void SimView::layOut() {
 
 SimWindow::SimWindow(SimWindowServer& server, const Clock& clock, const Rect& frame,
                      unsigned styleMask)
-    : server_(server), clock_(clock), frame_(frame), styleMask_(styleMask), alpha_(1) {
+    : SimAlphaValue(clock), server_(server), frame_(frame), styleMask_(styleMask) {
     server_.windows_.push_back(this);
 }
 

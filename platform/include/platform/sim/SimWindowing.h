@@ -28,11 +28,11 @@ class SimScreens : public Screens {
     std::vector<Screen> screens_;
 };
 
-// A view that records what tests assert; alpha animates on the virtual clock.
-class SimView : public View, public std::enable_shared_from_this<SimView> {
+// Alpha that animates on the virtual clock, for sim windows and views.
+template <class Interface>
+class SimAlphaValue : public Interface {
   public:
-    SimView(const Clock& clock, const Rect& frame) : clock_(clock), frame_(frame), alpha_(1) {}
-    ~SimView() override;
+    explicit SimAlphaValue(const Clock& clock) : clock_(clock) {}
 
     double alphaValue() const override { return alpha_.value(clock_.now()); }
     void setAlphaValue(double alpha) override { alpha_.set(alpha); }
@@ -41,6 +41,19 @@ class SimView : public View, public std::enable_shared_from_this<SimView> {
     }
     // The value the running animation ends at (the alpha itself when idle).
     double targetAlphaValue() const { return alpha_.target(); }
+
+  protected:
+    const Clock& clock_;
+
+  private:
+    AnimatedValue alpha_{1};
+};
+
+// A view that records what tests assert.
+class SimView : public SimAlphaValue<View>, public std::enable_shared_from_this<SimView> {
+  public:
+    SimView(const Clock& clock, const Rect& frame) : SimAlphaValue(clock), frame_(frame) {}
+    ~SimView() override;
 
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame) override;
@@ -63,9 +76,7 @@ class SimView : public View, public std::enable_shared_from_this<SimView> {
     void detachChild(View* child);
     void layOut();
 
-    const Clock& clock_;
     Rect frame_;
-    AnimatedValue alpha_;
     std::optional<Color> background_;
     std::shared_ptr<PlayerLayer> playerLayer_;
     std::vector<std::shared_ptr<View>> subviews_;
@@ -77,19 +88,12 @@ class SimWindowServer;
 
 // A window that records level, alpha, frame, collection behaviour and the
 // order calls it receives.
-class SimWindow : public Window {
+class SimWindow : public SimAlphaValue<Window> {
   public:
     enum class Order { Front, Back };
 
     SimWindow(SimWindowServer& server, const Clock& clock, const Rect& frame, unsigned styleMask);
     ~SimWindow() override;
-
-    double alphaValue() const override { return alpha_.value(clock_.now()); }
-    void setAlphaValue(double alpha) override { alpha_.set(alpha); }
-    void animateAlphaValue(double alpha, Seconds duration) override {
-        alpha_.animate(alpha, duration, clock_.now());
-    }
-    double targetAlphaValue() const { return alpha_.target(); }
 
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame, bool display, bool animate) override;
@@ -114,10 +118,8 @@ class SimWindow : public Window {
 
   private:
     SimWindowServer& server_;
-    const Clock& clock_;
     Rect frame_;
     unsigned styleMask_;
-    AnimatedValue alpha_;
     WindowLevel level_ = windowLevelForKey(WindowLevelKey::Normal);
     unsigned behavior_ = 0;
     bool opaque_ = true;
