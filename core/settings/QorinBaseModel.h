@@ -63,7 +63,9 @@ Json numberJson(double value);
 // Properties are named by their camel-case property name; the key follows
 // snakeCaseKey(). A property is bound either to a data member (no side
 // effects while building) or to a getter and a setter (the setter's rules,
-// such as a clamp, apply while building).
+// such as a clamp, apply while building). Accessors have the forms
+// `T name() const` and `void setName(T)` for bool, std::int64_t and double, and
+// `const std::string& name() const` / `void setName(const std::string&)`.
 //
 // Usage, for a model of your own:
 //
