@@ -37,21 +37,27 @@ class SimPowerSource : public PowerSource {
     int queries = 0;
 };
 
-// Idle time on the virtual clock: the user was last active when the sim
-// started or at the last reportInput().
+// Idle time on the virtual clock: it grows as the clock moves, from the value
+// a test set (0 at the start and after reportInput()).
 class SimInputIdleTime : public InputIdleTime {
   public:
-    explicit SimInputIdleTime(const Clock& clock) : clock_(clock), lastInput_(clock.now()) {}
+    explicit SimInputIdleTime(const Clock& clock) : clock_(clock), since_(clock.now()) {}
     double secondsSinceLastInputEvent() override {
         ++queries;
-        return clock_.now() - lastInput_;
+        return base_ + (clock_.now() - since_);
     }
-    void reportInput() { lastInput_ = clock_.now(); }
+    void reportInput() { setSecondsSinceLastInput(0); }
+    // Exact until the clock moves on.
+    void setSecondsSinceLastInput(double seconds) {
+        base_ = seconds;
+        since_ = clock_.now();
+    }
     int queries = 0;
 
   private:
     const Clock& clock_;
-    double lastInput_;
+    double base_ = 0;
+    double since_;
 };
 
 // Records the pictures set per display; refuses files that do not exist, as a
