@@ -107,65 +107,83 @@ std::shared_ptr<Image> Image::resizeImageWithSize(double width, double height) c
     const int outW = std::max(1, static_cast<int>(std::lround(width)));
     const int outH = std::max(1, static_cast<int>(std::lround(height)));
 
-    // The whole image at its own pixel size: nothing to resample.
-    if (crop->x == 0 && crop->y == 0 && crop->width == size_.width &&
-        crop->height == size_.height && outW == pixelsWide_ && outH == pixelsHigh_) {
-        auto copy = make(outW, outH, rgba_);
+    // The crop in points, mapped onto the source's pixels.
+    const double toPixelX = pixelsWide_ / size_.width;
+    const double toPixelY = pixelsHigh_ / size_.height;
+    const double cropX = crop->x * toPixelX;
+    const double cropY = crop->y * toPixelY;
+
+    // A crop of whole pixels at the target's pixel size: copy its rows.
+    const auto isWhole = [](double v) { return v == std::floor(v); };
+    if (isWhole(cropX) && isWhole(cropY) && crop->width * toPixelX == outW &&
+        crop->height * toPixelY == outH) {
+        const std::size_t rowBytes = static_cast<std::size_t>(outW) * 4;
+        std::vector<std::uint8_t> rows(rowBytes * outH);
+        for (int y = 0; y < outH; ++y) {
+            const auto* src = rgba_.data() +
+                              (static_cast<std::size_t>(y + static_cast<int>(cropY)) * pixelsWide_ +
+                               static_cast<std::size_t>(cropX)) *
+                                  4;
+            std::copy(src, src + rowBytes,
+                      rows.begin() + static_cast<std::ptrdiff_t>(y * rowBytes));
+        }
+        auto copy = make(outW, outH, std::move(rows));
         if (copy)
             copy->size_ = {width, height};
         return copy;
     }
 
-    // The crop in points, mapped onto the source's pixels.
-    const double toPixelX = pixelsWide_ / size_.width;
-    const double toPixelY = pixelsHigh_ / size_.height;
-    const auto columns = makeTaps(crop->x * toPixelX, crop->width * toPixelX, pixelsWide_, outW);
-    const auto rows = makeTaps(crop->y * toPixelY, crop->height * toPixelY, pixelsHigh_, outH);
+    const auto columns = makeTaps(cropX, crop->width * toPixelX, pixelsWide_, outW);
+    const auto rows = makeTaps(cropY, crop->height * toPixelY, pixelsHigh_, outH);
 
-    // Horizontal pass over only the source rows that some output row uses.
-    const int rowLo = rows.front().first;
-    int rowHi = rowLo;
+    // Horizontal pass row by row as the vertical pass needs them: the rows an
+    // output row uses only move down, so a window of the widest row tap holds
+    // every row still needed (source row r in slot r % window).
+    const std::size_t rowFloats = static_cast<std::size_t>(outW) * 4;
+    std::size_t window = 1;
     for (const Tap& t : rows)
-        rowHi = std::max(rowHi, t.first + static_cast<int>(t.weights.size()) - 1);
-    const int usedRows = rowHi - rowLo + 1;
-    std::vector<float> horizontal(static_cast<std::size_t>(usedRows) * outW * 4);
+        window = std::max(window, t.weights.size());
+    std::vector<float> horizontal(window * rowFloats);
     std::vector<float> sourceRow(static_cast<std::size_t>(pixelsWide_) * 4);
-    for (int y = 0; y < usedRows; ++y) {
-        const std::uint8_t* src =
-            rgba_.data() + static_cast<std::size_t>(y + rowLo) * pixelsWide_ * 4;
+    int nextRow = rows.front().first;
+    const auto filterRow = [&](int r) {
+        const std::uint8_t* src = rgba_.data() + static_cast<std::size_t>(r) * pixelsWide_ * 4;
         for (std::size_t i = 0; i < sourceRow.size(); ++i)
             sourceRow[i] = src[i];
-        float* dst = horizontal.data() + static_cast<std::size_t>(y) * outW * 4;
+        float* dst = horizontal.data() + (static_cast<std::size_t>(r) % window) * rowFloats;
         for (int x = 0; x < outW; ++x) {
             const Tap& tap = columns[static_cast<std::size_t>(x)];
             const float* p = sourceRow.data() + static_cast<std::size_t>(tap.first) * 4;
-            float r = 0, g = 0, b = 0, a = 0;
+            float red = 0, green = 0, blue = 0, alpha = 0;
             for (float w : tap.weights) {
-                r += w * p[0];
-                g += w * p[1];
-                b += w * p[2];
-                a += w * p[3];
+                red += w * p[0];
+                green += w * p[1];
+                blue += w * p[2];
+                alpha += w * p[3];
                 p += 4;
             }
-            dst[x * 4] = r;
-            dst[x * 4 + 1] = g;
-            dst[x * 4 + 2] = b;
-            dst[x * 4 + 3] = a;
+            dst[x * 4] = red;
+            dst[x * 4 + 1] = green;
+            dst[x * 4 + 2] = blue;
+            dst[x * 4 + 3] = alpha;
         }
-    }
+    };
 
-    const std::size_t rowFloats = static_cast<std::size_t>(outW) * 4;
     std::vector<std::uint8_t> out(rowFloats * outH);
     std::vector<float> acc(rowFloats);
     for (int y = 0; y < outH; ++y) {
         const Tap& tap = rows[static_cast<std::size_t>(y)];
+        const int last = tap.first + static_cast<int>(tap.weights.size()) - 1;
+        nextRow = std::max(nextRow, tap.first);
+        for (; nextRow <= last; ++nextRow)
+            filterRow(nextRow);
         std::fill(acc.begin(), acc.end(), 0.0f);
-        const float* src =
-            horizontal.data() + static_cast<std::size_t>(tap.first - rowLo) * rowFloats;
-        for (float w : tap.weights) {
+        for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+            const float w = tap.weights[k];
+            const float* src =
+                horizontal.data() + (static_cast<std::size_t>(tap.first) + k) % window * rowFloats;
             for (std::size_t x = 0; x < rowFloats; ++x)
                 acc[x] += w * src[x];
-            src += rowFloats;
         }
         std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * rowFloats;
         for (std::size_t x = 0; x < rowFloats; ++x) {

@@ -126,6 +126,18 @@ TEST(ImageResizeTest, ShrinkingAveragesAndKeepsAUniformColour) {
             ASSERT_EQ(pixel(*resized, x, y), (std::array<int, 4>{10, 120, 250, 255}));
 }
 
+TEST(ImageResizeTest, ShrinkingAGradientKeepsItInPlace) {
+    // 64 × 64 to 16 × 16: each output pixel averages the 4 × 4 block around
+    // source column and row 4i + 1.5, in both directions.
+    auto result = coordinateImage(64, 64)->resizeImageWithSize(16, 16);
+    ASSERT_NE(result, nullptr);
+    for (int i = 1; i < 15; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(pixel(*result, i, 7)[0], 4 * i + 1.5, 0.51);
+        EXPECT_NEAR(pixel(*result, 7, i)[1], 4 * i + 1.5, 0.51);
+    }
+}
+
 TEST(ImageResizeTest, PointSizeOtherThanPixelsMapsTheCropOntoPixels) {
     // 8 × 2 pixels shown as 4 × 2 points (pixels twice as narrow): a 2 × 2
     // target crops points 1..3, pixels 2..5.
