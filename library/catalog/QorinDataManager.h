@@ -2,13 +2,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "library/catalog/PopularVideoModel.h"
+
 namespace parvonel {
 
+class HttpClient;
 class OssClient;
 class OssGetObjectRequest;
 struct OssGetObjectResult;
@@ -18,7 +24,51 @@ struct OssGetObjectResult;
 // the local videos in "Videos".
 class QorinDataManager {
   public:
+    // A catalog list is replaced whole, never edited, so a holder may keep it.
+    using VideoList = std::shared_ptr<const std::vector<PopularVideoModel>>;
+    using ListCompletion = std::function<void(const VideoList&)>;
+
+    QorinDataManager();
+    ~QorinDataManager();
+    QorinDataManager(const QorinDataManager&) = delete;
+    QorinDataManager& operator=(const QorinDataManager&) = delete;
+
     static QorinDataManager& sharedInstance();
+
+    // --- Catalog ---
+    // Folders, cache paths, the local lists, then a refresh of both catalogs.
+    void commInit();
+    // Both lists from the caches or the built-in copies.
+    void configLocalVideos();
+    // The released part of a catalog, newest first.
+    std::vector<PopularVideoModel> getVideosList(bool exclusive) const;
+    // Refresh a catalog from both regions while it is shorter than the day's
+    // release count; the completion runs each time an answer replaces it.
+    void updatePopurlarVideosFromWeb(std::function<void()> completion = {});
+    void updateExclusiveVideosFromWeb(std::function<void()> completion = {});
+    // The day's release count of a catalog (local calendar days).
+    static std::int64_t getCurrentShowVideosCount(bool exclusive);
+    VideoList allVideoListFromLocal();
+    VideoList allExclusiveVideosListFromLocal();
+    // One remote list: GET the URL; a list that opens and parses is cached at
+    // cachePath (atomically) and handed to the completion as plain records; a
+    // failed request calls the failure callback, when given.
+    void allVideoListFromWeb(const std::string& url, const std::string& cachePath,
+                             ListCompletion completion, std::function<void()> failure);
+
+    // Absent (null) until commInit.
+    const VideoList& allPopurlarVideosArray() const { return allPopurlarVideosArray_; }
+    const VideoList& allExclusiveVideosArray() const { return allExclusiveVideosArray_; }
+    const std::string& cachePopurlarPath() const { return cachePopurlarPath_; }
+    const std::string& cacheExclusivePath() const { return cacheExclusivePath_; }
+    double downloadingProgress() const { return downloadingProgress_; }
+    // List requests not yet answered.
+    std::size_t pendingListRequestCount() const { return listClients_.size(); }
+
+    // The records of a container: nothing when it does not open or is not a JSON
+    // array; elements that are no record or name an unsafe key are skipped.
+    static std::optional<std::vector<PopularVideoModel>> recordsFromContainer(
+        const std::string& data, bool exclusive);
 
     // --- Local videos ---
     // 0 not downloaded, 1 in the download queue, 2 downloaded.
@@ -30,6 +80,8 @@ class QorinDataManager {
 
     // The folder of the program's videos, standardised.
     static std::string videosFolder();
+    // The folder of the catalog caches, standardised.
+    static std::string jsonCacheFolder();
 
     // --- Download queue ---
     // Video keys in queue order; the head is the running download.
@@ -49,14 +101,23 @@ class QorinDataManager {
     const std::shared_ptr<OssClient>& hongkongClient() const { return hongkongClient_; }
     // The most recently started download; cleared only by cancel-all.
     const std::shared_ptr<OssGetObjectRequest>& currentRequest() const { return currentRequest_; }
-    double downloadingProgress() const { return downloadingProgress_; }
+
+    // Where a catalog's lists lie and how it is released.
+    struct Catalog;
 
   private:
+    VideoList localList(const Catalog& catalog);
+    void updateFromWeb(const Catalog& catalog, std::function<void()> completion);
+    VideoList& heldList(const Catalog& catalog);
+
     std::vector<std::string> downloadingArray_;
     mutable std::recursive_mutex queueLock_;
+    VideoList allPopurlarVideosArray_;
+    VideoList allExclusiveVideosArray_;
+    std::string cachePopurlarPath_;
+    std::string cacheExclusivePath_;
     // Written on a storage client's thread, read on the main thread.
     std::atomic<double> downloadingProgress_{0};
-
     // Download queue: each started request has its own id; only the current
     // one may move the queue.
     void startDownload(const std::string& videoKey);
@@ -70,6 +131,8 @@ class QorinDataManager {
     // After the state their threads touch, so they stop (and join) first.
     std::shared_ptr<OssClient> hangzhouClient_;
     std::shared_ptr<OssClient> hongkongClient_;
+    // Clients of the list requests in flight; last, so they go first.
+    std::list<std::unique_ptr<HttpClient>> listClients_;
 };
 
 }  // namespace parvonel
