@@ -23,6 +23,9 @@ namespace {
 constexpr std::size_t kMaxErrorBody = 64 * 1024;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr const char* kPartSuffix = ".part";
+// Writeback of the part file starts every this many bytes, so that the flush
+// before the rename has little left to do.
+constexpr std::int64_t kWritebackStep = 8 * 1024 * 1024;
 
 OssError clientError(long code, std::string text) {
     return OssError{kOssClientErrorDomain, code, std::move(text), {}};
@@ -137,6 +140,7 @@ struct Transfer {
     bool statusKnown = false;
     std::int64_t expected = -1;
     std::int64_t written = 0;
+    std::int64_t writebackStart = 0;
     int writeErrno = 0;
     std::string errorBody;
     std::chrono::steady_clock::time_point lastReport{};
@@ -187,6 +191,11 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
         done += static_cast<std::size_t>(n);
     }
     t.written += static_cast<std::int64_t>(length);
+    if (t.written - t.writebackStart >= kWritebackStep) {
+        ::sync_file_range(t.fd, t.writebackStart, t.written - t.writebackStart,
+                          SYNC_FILE_RANGE_WRITE);
+        t.writebackStart = t.written;
+    }
     t.lastByte = std::chrono::steady_clock::now();
     t.report();
     return length;
