@@ -51,11 +51,12 @@ int MpvPlayer::assAlphaFor(double alpha) {
     return static_cast<int>(std::lround(255.0 * (1.0 - a)));
 }
 
-void MpvPlayer::attach(std::int64_t wid, const std::string& vo) {
+void MpvPlayer::attach(std::int64_t wid, const std::string& vo, const std::string& hwdec) {
     detach();
     MpvSession::Options options;
     options.wid = wid;
     options.vo = vo;
+    options.hwdec = hwdec;
     session_ = std::make_unique<MpvSession>(runLoop_, options,
                                             [this](const mpv_event& e) { handleEvent(e); });
     if (!session_->isValid()) {

@@ -61,7 +61,7 @@ class MpvPlayer : public Player {
 
     // Starts mpv in the given X window (the player layer's surface); a second
     // call with another window starts it afresh there.
-    void attach(std::int64_t wid, const std::string& vo);
+    void attach(std::int64_t wid, const std::string& vo, const std::string& hwdec);
     void detach();
     bool isAttached() const { return session_ != nullptr; }
 

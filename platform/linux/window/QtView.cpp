@@ -1,11 +1,13 @@
 #include "QtView.h"
 
-#include <QPainter>
+#include <QEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "../video/MpvMedia.h"
+#include "X11Stacking.h"
 #include "platform/Platform.h"
 
 namespace platform::real {
@@ -24,15 +26,39 @@ std::string videoOutput() {
     return (vo && *vo) ? vo : "gpu,x11";
 }
 
-void ViewWidget::paintEvent(QPaintEvent*) {
+std::string hardwareDecoding() {
+    const char* hwdec = std::getenv("PARVONEL_MPV_HWDEC");
+    return (hwdec && *hwdec) ? hwdec : "auto-safe";
+}
+
+ViewWidget::ViewWidget(QtView& view) : view_(view) {
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool ViewWidget::event(QEvent* event) {
+    if (event->type() == QEvent::WinIdChange)
+        applyBackground();
+    return QWidget::event(event);
+}
+
+void ViewWidget::applyBackground() {
+    const WId id = internalWinId();
+    if (!id)
+        return;  // not created yet: applied when it is
     auto color = view_.paintedBackground();
-    if (!color || color->alpha <= 0)
-        return;
-    QPainter painter(this);
-    painter.fillRect(
-        rect(),
-        QColor::fromRgbF(static_cast<float>(color->red), static_cast<float>(color->green),
-                         static_cast<float>(color->blue), static_cast<float>(color->alpha)));
+    if (color && color->alpha > 0) {
+        auto byte = [](double v) {
+            return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+        };
+        x11::setBackgroundPixel(static_cast<xcb_window_t>(id), (byte(color->red) << 16) |
+                                                                   (byte(color->green) << 8) |
+                                                                   byte(color->blue));
+    } else {
+        x11::setBackgroundParentRelative(static_cast<xcb_window_t>(id));
+    }
 }
 
 void ViewWidget::resizeEvent(QResizeEvent*) {
@@ -56,7 +82,6 @@ void VideoSurface::showEvent(QShowEvent*) {
 QtView::QtView(const Clock& clock, const Rect& frame) : clock_(clock), frame_(frame) {
     widget_ = new ViewWidget(*this);
     widget_->setGeometry(toQRect(frame));
-    widget_->setAttribute(Qt::WA_NoSystemBackground);
     alphaTicks_.setInterval(kTickMs);
     QObject::connect(&alphaTicks_, &QTimer::timeout, [this] {
         if (!alpha_.isAnimating(clock_.now()))
@@ -107,7 +132,7 @@ void QtView::setFrame(const Rect& frame) {
 void QtView::setLayerBackgroundColor(std::optional<Color> color) {
     background_ = color;
     if (widget_)
-        widget_->update();
+        widget_->applyBackground();
     if (superview_) {
         present();
         superview_->veilChanged();
@@ -144,7 +169,8 @@ void QtView::setPlayerLayer(std::shared_ptr<PlayerLayer> layer) {
 void QtView::attachPlayer() {
     if (!playerLayer_ || !surface_ || playerLayer_->mpvPlayer()->isAttached())
         return;
-    playerLayer_->mpvPlayer()->attach(static_cast<std::int64_t>(surface_->winId()), videoOutput());
+    playerLayer_->mpvPlayer()->attach(static_cast<std::int64_t>(surface_->winId()), videoOutput(),
+                                      hardwareDecoding());
     veilChanged();
 }
 
@@ -184,7 +210,7 @@ std::optional<Color> QtView::paintedBackground() const {
 
 void QtView::veilChanged() {
     if (widget_)
-        widget_->update();
+        widget_->applyBackground();
     if (!playerLayer_ || !surface_)
         return;
     const qreal ratio = surface_->devicePixelRatioF();

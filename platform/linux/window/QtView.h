@@ -16,15 +16,20 @@ namespace platform::real {
 class MpvPlayerLayer;
 class QtView;
 
-// The widget of a view: paints the layer background colour, darkened by the
-// veil over the video so that bars around a fitted picture fade with it.
+// The widget of a view: a native window whose background the X server fills
+// with the layer colour (darkened by the veil over the video, so that bars
+// around a fitted picture fade with it). Qt paints nothing, so the window
+// needs no client-side backing store of the screen's size.
 class ViewWidget : public QWidget {
   public:
-    explicit ViewWidget(QtView& view) : view_(view) {}
+    explicit ViewWidget(QtView& view);
+    QPaintEngine* paintEngine() const override { return nullptr; }
+    void applyBackground();
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent*) override {}
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     QtView& view_;
@@ -108,5 +113,7 @@ class QtView : public View, public std::enable_shared_from_this<QtView> {
 
 // The video output mpv uses: $PARVONEL_MPV_VO, else "gpu,x11".
 std::string videoOutput();
+// The hardware decoding mpv tries: $PARVONEL_MPV_HWDEC, else "auto-safe".
+std::string hardwareDecoding();
 
 }  // namespace platform::real

@@ -18,16 +18,35 @@ QRect toQRect(const Rect& r) {
 }
 }  // namespace
 
+namespace {
+// The top-level: the X server paints its (black) background; its content is
+// native child windows, so Qt keeps no backing store of the screen's size.
+class WindowWidget : public QWidget {
+  public:
+    WindowWidget()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                               Qt::NoDropShadowWindowHint) {
+        setAttribute(Qt::WA_PaintOnScreen);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+}  // namespace
+
 QtWindow::QtWindow(const Clock& clock, const Rect& frame, unsigned /*styleMask*/)
     : clock_(clock), frame_(frame) {
     // Borderless whatever the style: the window only ever carries a wallpaper.
-    widget_ = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint |
-                                       Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    widget_ = new WindowWidget();
     widget_->setAttribute(Qt::WA_ShowWithoutActivating);
     widget_->setAttribute(Qt::WA_NoSystemBackground);
     widget_->setWindowTitle(QStringLiteral("Parvonel"));
     widget_->setGeometry(toQRect(frame));
-    widget_->winId();  // the X window exists from now on: properties can be set
+    // The X window exists from now on: properties can be set.
+    x11::setBackgroundPixel(static_cast<xcb_window_t>(widget_->winId()), 0x000000);
     compositor_ = x11::compositorRunning();
     alphaTicks_.setInterval(kTickMs);
     QObject::connect(&alphaTicks_, &QTimer::timeout, [this] {

@@ -152,6 +152,25 @@ void restackManaged(xcb_window_t window, bool top) {
     xcb_flush(c);
 }
 
+void setBackgroundPixel(xcb_window_t window, std::uint32_t rgb) {
+    auto* c = connection();
+    if (!c || !window)
+        return;
+    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    xcb_flush(c);
+}
+
+void setBackgroundParentRelative(xcb_window_t window) {
+    auto* c = connection();
+    if (!c || !window)
+        return;
+    const std::uint32_t relative = XCB_BACK_PIXMAP_PARENT_RELATIVE;
+    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXMAP, &relative);
+    xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    xcb_flush(c);
+}
+
 bool compositorRunning() {
     auto* c = connection();
     if (!c)

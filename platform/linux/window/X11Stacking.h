@@ -28,6 +28,10 @@ void raise(xcb_window_t window);
 // Asks the window manager to restack a managed window at the top (or the
 // bottom) of its layer.
 void restackManaged(xcb_window_t window, bool top);
+// What the X server fills the window with (a 0xRRGGBB pixel of a TrueColor
+// visual), repainted at once; or the parent's background.
+void setBackgroundPixel(xcb_window_t window, std::uint32_t rgb);
+void setBackgroundParentRelative(xcb_window_t window);
 // Whether a compositing manager runs (windows can then be translucent).
 bool compositorRunning();
 
