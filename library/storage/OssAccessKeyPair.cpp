@@ -83,11 +83,17 @@ OssAccessKeyPairLoad loadOssAccessKeyPairFile(const std::filesystem::path& file)
         name);
 }
 
-OssAccessKeyPairLoad loadOssAccessKeyPair(const std::filesystem::path& configRoot) {
+std::optional<OssAccessKeyPairLoad> loadOssAccessKeyPairFromEnvironment() {
     const char* id = std::getenv(kOssAccessKeyIdVariable);
     const char* secret = std::getenv(kOssAccessKeySecretVariable);
     if (id && *id && secret && *secret)
         return checked({id, secret}, "the environment");
+    return std::nullopt;
+}
+
+OssAccessKeyPairLoad loadOssAccessKeyPair(const std::filesystem::path& configRoot) {
+    if (auto fromEnvironment = loadOssAccessKeyPairFromEnvironment())
+        return *fromEnvironment;
     return loadOssAccessKeyPairFile(configRoot / kOssCredentialsFileName);
 }
 

@@ -29,6 +29,9 @@ inline constexpr const char* kOssAccessKeySecretVariable = "PARVONEL_OSS_ACCESS_
 // user, or that its group or others may read or write.
 OssAccessKeyPairLoad loadOssAccessKeyPairFile(const std::filesystem::path& file);
 
+// The environment's pair, when both variables are set.
+std::optional<OssAccessKeyPairLoad> loadOssAccessKeyPairFromEnvironment();
+
 // The environment's pair when both variables are set, otherwise the file in
 // the configuration folder.
 OssAccessKeyPairLoad loadOssAccessKeyPair(const std::filesystem::path& configRoot);

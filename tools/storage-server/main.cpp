@@ -61,13 +61,10 @@ int main(int argc, char** argv) {
     OssAccessKeyPairLoad load;
     if (!credentials.empty()) {
         load = loadOssAccessKeyPairFile(credentials);
+    } else if (auto fromEnvironment = loadOssAccessKeyPairFromEnvironment()) {
+        load = *fromEnvironment;
     } else {
-        const char* id = std::getenv(kOssAccessKeyIdVariable);
-        const char* secret = std::getenv(kOssAccessKeySecretVariable);
-        if (id && *id && secret && *secret)
-            load.keyPair = OssAccessKeyPair{id, secret};
-        else
-            load.problem = "No key pair given: every signed request will be refused.";
+        load.problem = "No key pair given: every signed request will be refused.";
     }
     if (!load.keyPair)
         std::cerr << load.problem << "\n";
