@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/common/ImplementerSettings.h"
 #include "core/common/QorinCommon.h"
 #include "core/common/QorinNotificationManager.h"
+#include "library/remote/QorinWebPreferenceModel.h"
 #include "platform/Files.h"
 #include "platform/sim/SimPlatform.h"
 
@@ -104,6 +107,16 @@ TEST_F(QorinCommonTest, VersionChecksReadBothVersionsAsSinglePrecision) {
     // The remote version is "1.0" before any fetch: never old at 1.0 or above.
     EXPECT_FALSE(QorinCommon::isOldVersion());
     EXPECT_FALSE(QorinCommon::isOutOldVersion());
+
+    sim.setBundle(platform::Bundle(sim.sandbox(), {{"CFBundleShortVersionString", "3.5"}}));
+    auto& remote = parvonel::QorinWebPreferenceModel::sharedInstance();
+    const std::tuple<const char*, bool, bool> remotes[] = {
+        {"3.61", false, false}, {"3.62", true, false}, {"3.71", true, true}};
+    for (const auto& [version, old, outOld] : remotes) {
+        remote.setKovra_current_version(version);
+        EXPECT_EQ(QorinCommon::isOldVersion(), old) << version;
+        EXPECT_EQ(QorinCommon::isOutOldVersion(), outOld) << version;
+    }
 }
 
 TEST_F(QorinCommonTest, StoreLinksUseTheConfiguredStore) {
