@@ -214,6 +214,17 @@ TEST_F(DownloadQueueTest, FailuresNotifyLeaveTheQueueAndStartTheNext) {
     }
 }
 
+TEST_F(DownloadQueueTest, AnUnwritableVideosFolderTakesTheFailurePath) {
+    auto& m = configured();
+    fs::remove_all(QorinDataManager::videosFolder());
+    ASSERT_TRUE(platform::writeFileAtomically(QorinDataManager::videosFolder(), "not a folder"));
+    m.downloadVideo(kA);
+    ASSERT_TRUE(waitFor([&] { return idle() && notificationCount() == 1; }));
+    EXPECT_EQ(delivered()[0].title, "Parvonel");
+    EXPECT_NE(delivered()[0].message.find("Cannot create the download file"), std::string::npos);
+    EXPECT_EQ(m.fetchVideoState(kA), 0);
+}
+
 TEST_F(DownloadQueueTest, CancellingWaitingAndRunningDownloads) {
     auto& m = configured();
     server->setFault(kA, StorageFault::Stall);

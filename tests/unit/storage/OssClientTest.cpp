@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <future>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "library/storage/OssClient.h"
 #include "library/storage/OssRequestSigner.h"
 #include "platform/Files.h"
@@ -190,6 +193,26 @@ TEST_F(OssClientTest, CancelEndsAStalledDownloadAtOnceWithoutAFile) {
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->code, kOssErrorCancelled);
     EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(OssClientTest, AWriteErrorMidBodyFailsAndLeavesNoPartFile) {
+    put("v.mp4", bytes(2 * 1024 * 1024));
+    ASSERT_TRUE(platform::writeFileAtomically(out / "v.mp4", "old"));
+    // A file-size limit makes the writes fail part-way, like a full disk.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto c = client();
+    const auto result = get(*c, "v.mp4", out / "v.mp4");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, kOssErrorFile) << result.error->localizedDescription;
+    EXPECT_EQ(platform::readFile(out / "v.mp4"), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"v.mp4"});
 }
 
 TEST(OssClientUrl, VirtualHostedOnNamesPathStyleOnAddresses) {
