@@ -207,20 +207,27 @@ int run(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string makeClip(const std::string& name, const std::string& lavfi, double seconds) {
+std::string makeClip(const std::string& name, const std::string& lavfi, double seconds,
+                     const std::vector<std::string>& outputOptions) {
     const char* tmp = std::getenv("HEADLESS_DESKTOP_TMP");
     const std::string path = std::string(tmp ? tmp : "/tmp") + "/" + name;
-    const std::string duration = std::to_string(seconds);
-    pid_t pid = fork();
-    if (pid == 0) {
-        execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-               lavfi.c_str(), "-t", duration.c_str(), "-c:v", "libx264", "-preset", "ultrafast",
-               "-pix_fmt", "yuv420p", "-g", "10", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : std::string();
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-nostdin",
+                                     "-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     lavfi,
+                                     "-t",
+                                     std::to_string(seconds)};
+    args.insert(args.end(), outputOptions.begin(), outputOptions.end());
+    for (const char* a :
+         {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "10"})
+        args.emplace_back(a);
+    args.push_back(path);
+    return run(args) == 0 ? path : std::string();
 }
 
 }  // namespace probe

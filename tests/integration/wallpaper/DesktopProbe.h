@@ -51,6 +51,8 @@ class Process {
 int run(const std::vector<std::string>& args);
 
 // Makes a test clip with ffmpeg's lavfi sources; returns its path.
-std::string makeClip(const std::string& name, const std::string& lavfi, double seconds);
+// Output options (filters, metadata) go before the file name.
+std::string makeClip(const std::string& name, const std::string& lavfi, double seconds,
+                     const std::vector<std::string>& outputOptions = {});
 
 }  // namespace probe

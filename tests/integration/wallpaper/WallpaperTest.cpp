@@ -1,14 +1,13 @@
 // The wallpaper window on a real X desktop: what shows on screen.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "DesktopProbe.h"
 #include "platform/Platform.h"
-#include "platform/linux/LinuxPlatform.h"
 #include "window/QtWindow.h"
 #include "window/X11Stacking.h"
 
@@ -18,6 +17,7 @@ namespace {
 
 // vo=x11 converts colours with its own matrix: lavfi's red shows as orange-red.
 constexpr QRgb kRed = qRgb(255, 30, 0);
+constexpr QRgb kPureRed = qRgb(255, 0, 0);
 constexpr QRgb kGreen = qRgb(0, 255, 0);
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr QRgb kMagenta = qRgb(255, 0, 255);
@@ -295,12 +295,72 @@ TEST_F(WallpaperTest, StillFrameHasTheRequestedSizeAndColoursAsJpeg) {
     EXPECT_TRUE(probe::near(at(360, 150), qRgb(0, 0, 255), 30));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    platform::real::LinuxPlatform platform;
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+// How the frame is read: pixel aspect, rotation, the colour matrix of an
+// untagged HD picture, and a time past the end.
+TEST_F(WallpaperTest, StillFramesFollowAspectRotationAndColourMatrix) {
+    struct Case {
+        const char* name;
+        const char* lavfi;
+        std::vector<std::string> options;
+        double time;
+        bool upright;
+        int wide, high;
+        QRgb colour;
+        bool rotated = false;     // a display matrix of a quarter turn
+        std::optional<QRgb> top;  // the colour near the top edge, when it differs
+    };
+    const QRgb blue = qRgb(0x20, 0x60, 0xC0);
+    const Case cases[] = {
+        {"sar.mp4", "color=c=red:s=320x240", {"-vf", "setsar=2"}, 0.5, false, 640, 240, kPureRed},
+        // Left half red, right half blue; a quarter turn puts blue on top,
+        // as ffmpeg and mpv show it.
+        {"rotated.mp4",
+         "color=c=red:s=160x240,pad=320:240:0:0:blue",
+         {},
+         0.5,
+         true,
+         240,
+         320,
+         kPureRed,
+         true,
+         qRgb(0, 0, 255)},
+        {"rotated-raw.mp4", "color=c=red:s=320x240", {}, 0.5, false, 320, 240, kPureRed, true},
+        // Encoded with the BT.709 matrix but not tagged: read back as BT.709.
+        {"hd.mp4",
+         "color=c=0x2060C0:s=1280x720",
+         {"-vf", "scale=out_color_matrix=bt709"},
+         0.5,
+         false,
+         1280,
+         720,
+         blue},
+        {"end.mp4", "color=c=red:s=320x240", {}, 30.0, false, 320, 240, kPureRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string clip = probe::makeClip(c.name, c.lavfi, 1, c.options);
+        ASSERT_FALSE(clip.empty());
+        if (c.rotated) {
+            // ffmpeg writes the rotation only when it copies the stream.
+            const std::string turned = clip + ".turned.mp4";
+            ASSERT_EQ(probe::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", clip, "-c",
+                                  "copy", "-metadata:s:v:0", "rotate=90", turned}),
+                      0);
+            clip = turned;
+        }
+        StillFrameOptions options;
+        options.appliesPreferredTrackTransform = c.upright;
+        auto image = current().stillFrames().copyImageAtTime(clip, c.time, options);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelsWide(), c.wide);
+        EXPECT_EQ(image->pixelsHigh(), c.high);
+        auto at = [&](int x, int y) {
+            const auto* p = &image->rgba()[(static_cast<size_t>(y) * c.wide + x) * 4];
+            return qRgb(p[0], p[1], p[2]);
+        };
+        EXPECT_TRUE(probe::near(at(c.wide / 2, c.high * 3 / 4), c.colour, 8));
+        EXPECT_TRUE(probe::near(at(c.wide / 2, 10), c.top.value_or(c.colour), 8));
+    }
 }
+
+}  // namespace
