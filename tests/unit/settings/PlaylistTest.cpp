@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimPlatform.h"
+#include "unit/settings/ChangeTagRecorder.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ using List = std::vector<std::string>;
 
 class PlaylistTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        platform::defaultCenter().addObserver(
-            this, parvonel::kPreferencesRefershNotification,
-            [this](const platform::Notification& n) { tags.push_back(n.text); });
-    }
-    void TearDown() override { platform::defaultCenter().removeObserver(this); }
-
     static fs::path videos() { return parvonel::QorinDataManager::videosFolder(); }
     static std::string inVideos(const std::string& name) { return (videos() / name).string(); }
     static void putVideo(const std::string& name, const std::string& data = "video") {
@@ -46,7 +40,8 @@ class PlaylistTest : public ::testing::Test {
 
     platform::sim::SimPlatform sim;
     PreferencesModel& prefs = PreferencesModel::sharedInstance();
-    std::vector<std::string> tags;
+    parvonel::testing::ChangeTagRecorder recorder;
+    std::vector<std::string>& tags = recorder.tags;
 };
 
 TEST_F(PlaylistTest, AddingPutsTheNameInFrontOnceAndSavesAtOnce) {

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimPlatform.h"
+#include "unit/settings/ChangeTagRecorder.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ using parvonel::QorinHotkeyModel;
 
 class PreferencesModelTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        platform::defaultCenter().addObserver(
-            this, parvonel::kPreferencesRefershNotification,
-            [this](const platform::Notification& n) { tags.push_back(n.text); });
-    }
-    void TearDown() override { platform::defaultCenter().removeObserver(this); }
-
     static fs::path settingsFile() { return PreferencesModel::preferencesPath(); }
     static void writeSettings(const std::string& text) {
         ASSERT_TRUE(platform::writeFileAtomically(settingsFile(), text));
@@ -37,7 +31,8 @@ class PreferencesModelTest : public ::testing::Test {
     }
 
     platform::sim::SimPlatform sim;
-    std::vector<std::string> tags;
+    parvonel::testing::ChangeTagRecorder recorder;
+    std::vector<std::string>& tags = recorder.tags;
 };
 
 TEST_F(PreferencesModelTest, NoFileGivesDefaultsAndTheFirstChangeWritesEveryKeyASecondLater) {
