@@ -1,4 +1,7 @@
 // The program: the system's application delegate on the real Linux platform.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <clocale>
@@ -13,6 +16,21 @@
 #include "platform/linux/SingleInstance.h"
 
 namespace {
+
+// Started without standard input (or output), the first connection opened
+// would take descriptor 0, and libraries that read "standard input" would
+// read from it: keep 0, 1 and 2 on /dev/null when they are closed.
+void keepStandardDescriptorsOpen() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1)
+            continue;
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
 
 bool wantsX11() {
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
@@ -31,6 +49,7 @@ std::string reviewURL() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepStandardDescriptorsOpen();
     if (wantsX11() && !std::getenv("DISPLAY")) {
         std::fprintf(stderr,
                      "Parvonel needs an X11 desktop: no DISPLAY is set.\n"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Platform.h"
 #include "platform/SystemEvents.h"
 #include "platform/linux/AppServices.h"
 
@@ -76,20 +77,24 @@ class DbusEventReceiver : public QObject {
 
   public slots:
     void prepareForSleep(bool start) {
-        workspace_.post(start ? kWorkspaceWillSleepNotification : kWorkspaceDidWakeNotification);
+        post(workspace_, start ? kWorkspaceWillSleepNotification : kWorkspaceDidWakeNotification);
     }
     void prepareForShutdown(bool start) {
         if (start)
-            workspace_.post(kWorkspaceWillPowerOffNotification);
+            post(workspace_, kWorkspaceWillPowerOffNotification);
     }
-    void lock() { distributed_.post(kScreenIsLockedNotification); }
-    void unlock() { distributed_.post(kScreenIsUnlockedNotification); }
+    void lock() { post(distributed_, kScreenIsLockedNotification); }
+    void unlock() { post(distributed_, kScreenIsUnlockedNotification); }
     void screensaverActiveChanged(bool active) {
-        distributed_.post(active ? kScreensaverDidStartNotification
-                                 : kScreensaverDidStopNotification);
+        post(distributed_,
+             active ? kScreensaverDidStartNotification : kScreensaverDidStopNotification);
     }
 
   private:
+    static void post(NotificationCenter& center, const char* name) {
+        log(std::string("System event: ") + name);
+        center.post(name);
+    }
     NotificationCenter& workspace_;
     NotificationCenter& distributed_;
 };
