@@ -68,6 +68,7 @@ void QorinDataManager::commInit() {
     std::error_code ec;
     fs::create_directories(cacheFolder, ec);
     fs::create_directories(videosFolder(), ec);
+    configureStorageClients();
     configLocalVideos();
     updatePopurlarVideosFromWeb();
     updateExclusiveVideosFromWeb();

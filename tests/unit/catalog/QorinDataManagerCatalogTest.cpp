@@ -213,6 +213,7 @@ TEST_F(CatalogManagerTest, FirstStartOfAVersionDropsOlderCachesAndReadsTheBuiltI
     EXPECT_EQ(world.manager().cacheExclusivePath(),
               (world.cacheFolder / "tavrelle_exclusive100_3.2.zqt").string());
     EXPECT_TRUE(fs::is_directory(world.sim.sandbox() / "Documents" / "Videos"));
+    EXPECT_TRUE(world.manager().hangzhouClient() && world.manager().hongkongClient());
 
     std::set<std::string> left;
     for (const auto& e : fs::directory_iterator(world.cacheFolder))
