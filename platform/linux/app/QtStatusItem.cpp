@@ -28,13 +28,13 @@ class QtStatusItem : public StatusItem {
         // The context menu (right click) also counts as working the item.
         QObject::connect(&qmenu_, &QMenu::aboutToShow, &tray_, [] { closeAnchoredPopovers(); });
         tray_.setContextMenu(&qmenu_);
-        tray_.show();
     }
 
     void setImage(const std::string& resourceName, bool) override {
         auto path = current().mainBundle().pathForResource(resourceName, "png");
         if (path)
             tray_.setIcon(QIcon(QString::fromStdString(path->string())));
+        tray_.show();
     }
     void setToolTip(const std::string& toolTip) override {
         tray_.setToolTip(QString::fromStdString(toolTip));
