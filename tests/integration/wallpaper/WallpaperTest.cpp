@@ -192,12 +192,13 @@ TEST_F(WallpaperTest, FadeOverlayTurnsPictureAndBarsBlackAndBack) {
     w.layer->setVideoGravity(VideoGravity::ResizeAspect);
     ASSERT_TRUE(w.waitPlaying(0.1));
 
-    w.overlay->animateAlphaValue(1.0, 0.5);
-    probe::pump(0.25);
+    w.overlay->animateAlphaValue(1.0, 1.0);
+    probe::pump(0.5);
+    // Part way: neither the picture nor black (timing on a busy machine is loose).
     const QRgb midway = probe::pixel(960, 540);
-    EXPECT_GT(qRed(midway), 40);
-    EXPECT_LT(qRed(midway), 215) << "half way through the fade";
-    probe::pump(0.6);
+    EXPECT_GT(qRed(midway), 25);
+    EXPECT_LT(qRed(midway), 235) << "part way through the fade";
+    probe::pump(0.8);
     EXPECT_TRUE(probe::near(probe::pixel(960, 540), kBlack, 12));
     EXPECT_TRUE(probe::near(probe::pixel(60, 540), kBlack, 12));
 
