@@ -247,18 +247,23 @@ class JsonMapping {
         return *this;
     }
 
-    template <class T, class Convert>
-    static Reader scalarReader(T M::*member, Convert convert) {
-        return [member, convert](M* m, const Json& v) {
+    // A single-value property; `store` puts the converted value into a model.
+    template <class T, class Convert, class Store>
+    static Reader storingReader(Convert convert, Store store) {
+        return [convert, store](M* m, const Json& v) {
             if (!json_convention::isScalar(v))
                 return false;
             std::optional<T> value = convert(v);
             if (!value)
                 return false;
             if (m)
-                m->*member = std::move(*value);
+                store(*m, std::move(*value));
             return true;
         };
+    }
+    template <class T, class Convert>
+    static Reader scalarReader(T M::*member, Convert convert) {
+        return storingReader<T>(convert, [member](M& m, T value) { m.*member = std::move(value); });
     }
 
     // A list or object property: any other kind rejects the model.
@@ -283,19 +288,9 @@ class JsonMapping {
     template <class T, class Arg = T, class Convert, class ToJson>
     JsonMapping& accessor(std::string_view name, Arg (M::*get)() const, void (M::*set)(Arg),
                           Convert convert, ToJson toJson) {
-        return add(
-            name,
-            [set, convert](M* m, const Json& v) {
-                if (!json_convention::isScalar(v))
-                    return false;
-                std::optional<T> value = convert(v);
-                if (!value)
-                    return false;
-                if (m)
-                    (m->*set)(*value);
-                return true;
-            },
-            [get, toJson](const M& m) -> std::optional<Json> { return toJson((m.*get)()); });
+        return add(name,
+                   storingReader<T>(convert, [set](M& m, T value) { (m.*set)(std::move(value)); }),
+                   [get, toJson](const M& m) -> std::optional<Json> { return toJson((m.*get)()); });
     }
 
     static StringList readStringList(const Json& list) {
