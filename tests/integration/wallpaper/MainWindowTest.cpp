@@ -2,7 +2,6 @@
 // playlist advances at the end of a pass and the still frame is the picture.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 
 #include "DesktopProbe.h"
@@ -10,6 +9,7 @@
 #include "core/wallpaper/MainWindow.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "window/QtWindow.h"
 
 using namespace platform;
 using parvonel::MainWindow;
@@ -95,6 +95,31 @@ TEST_F(MainWindowTest, TheStillFrameHasTheViewsSizeAndThePicturesColour) {
     ASSERT_TRUE(back);
     const auto* p = &back->rgba()[(540 * 1920 + 960) * 4];
     EXPECT_TRUE(isRed(qRgb(p[0], p[1], p[2])));
+    window.willExitApp();
+}
+
+TEST_F(MainWindowTest, ABreakFadesToBlackRisesAboveEveryWindowAndFadesBackIn) {
+    MainWindow window({0, 0, 1920, 1080}, kStyleMaskClosable, BackingStore::Buffered, true,
+                      "second_screen_1");
+    window.orderFront();
+    ASSERT_TRUE(probe::waitUntil([] { return isRed(centre()); }, 8));
+    // A terminal in the top left corner, over the wallpaper.
+    probe::Process term(
+        {"xterm", "-class", "ProbeTerm", "-bg", "magenta", "-geometry", "60x20+0+0"});
+    ASSERT_TRUE(probe::waitUntil([] { return probe::clientNamed("ProbeTerm") != 0; }, 10));
+    auto corner = [] { return probe::pixel(60, 60); };
+    ASSERT_TRUE(probe::waitUntil([&] { return qBlue(corner()) > 200; }, 3));
+
+    window.refreshWindowShowBreakRemind(true);
+    probe::pump(2.7);
+    EXPECT_LT(qRed(centre()), 60) << "nearly black at the end of the fade-out";
+    probe::pump(0.8);
+    EXPECT_TRUE(window.isFloating());
+    const auto id =
+        static_cast<xcb_window_t>(dynamic_cast<real::QtWindow&>(window.window()).widget()->winId());
+    EXPECT_TRUE(probe::overrideRedirect(id));
+    EXPECT_TRUE(probe::waitUntil([&] { return isRed(centre()) && isRed(corner()); }, 4))
+        << "back at full strength, above the terminal";
     window.willExitApp();
 }
 

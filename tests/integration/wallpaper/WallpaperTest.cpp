@@ -364,4 +364,52 @@ TEST_F(WallpaperTest, StillFramesFollowAspectRotationAndColourMatrix) {
     }
 }
 
+// Run on a desktop of two monitors side by side (a ctest entry of its own).
+class TwoMonitors : public ::testing::Test {};
+
+TEST_F(TwoMonitors, ScreensArePrimaryFirstAndAChangeIsPostedOnceItSettles) {
+    auto screens = current().screens().screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1920, 1080}));
+    EXPECT_EQ(screens[1].frame, (Rect{1920, 0, 1920, 1080}));
+
+    int changes = 0;
+    defaultCenter().addObserver(&changes, kApplicationDidChangeScreenParametersNotification,
+                                [&](const Notification&) { ++changes; });
+    ASSERT_EQ(probe::run({"xrandr", "--delmonitor", "RIGHT"}), 0);
+    EXPECT_TRUE(probe::waitUntil([&] { return changes > 0; }, 3));
+    probe::pump(1.0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(current().screens().screens().size(), 1u);
+
+    ASSERT_EQ(probe::run({"xrandr", "--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none"}),
+              0);
+    EXPECT_TRUE(probe::waitUntil([&] { return changes > 1; }, 3));
+    probe::pump(1.0);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(current().screens().screens().size(), 2u);
+    defaultCenter().removeObserver(&changes);
+}
+
+TEST_F(TwoMonitors, EachDisplayHasItsOwnWindowAndPlayer) {
+    const std::string clip = redClip();
+    ASSERT_FALSE(clip.empty());
+    auto screens = current().screens().screens();
+    ASSERT_EQ(screens.size(), 2u);
+    Wallpaper left(PARVONEL_DEFAULT_VIDEO, screens[0].frame);
+    Wallpaper right(clip, screens[1].frame);
+    ASSERT_TRUE(left.waitPlaying());
+    ASSERT_TRUE(right.waitPlaying(0.1));
+    probe::pump(0.5);
+    EXPECT_TRUE(probe::near(probe::pixel(2880, 540), kRed));
+    EXPECT_FALSE(probe::near(probe::pixel(960, 540), kRed, 80));
+    EXPECT_FALSE(probe::isOneColour(probe::grab(0, 0, 1920, 1080)));
+
+    right.player->pause();
+    left.window->setAlphaValue(0);
+    probe::pump(0.5);
+    EXPECT_TRUE(probe::near(probe::pixel(2880, 540), kRed)) << "the other window is untouched";
+    EXPECT_TRUE(probe::isOneColour(probe::grab(0, 0, 1920, 1080)));
+}
+
 }  // namespace
