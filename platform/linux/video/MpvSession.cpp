@@ -35,6 +35,11 @@ MpvSession::MpvSession(RunLoop& runLoop, const Options& options, EventHandler ha
         {"input-cursor", "no"},
         {"cursor-autohide", "no"},
         {"osc", "no"},
+        // The built-in Lua scripts (statistics, console, profiles) each run
+        // a Lua state of their own; a wallpaper uses none of them.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"terminal", "no"},
         {"stop-screensaver", "no"},
         {"idle", "yes"},

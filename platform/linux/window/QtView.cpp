@@ -94,8 +94,12 @@ QtView::QtView(const Clock& clock, const Rect& frame) : clock_(clock), frame_(fr
 QtView::~QtView() {
     for (auto& child : subviews_)
         child->superview_ = nullptr;
-    if (playerLayer_)
+    if (playerLayer_) {
         playerLayer_->setChangeHandler({});
+        playerLayer_->mpvPlayer()->setPresentationSizeHandler({});
+        // mpv must not outlive the window it draws into.
+        playerLayer_->mpvPlayer()->detach();
+    }
     delete widget_.data();  // its children (the surface) with it
 }
 
@@ -164,6 +168,13 @@ void QtView::setPlayerLayer(std::shared_ptr<PlayerLayer> layer) {
     surface_->show();
     if (widget_ && widget_->isVisible())
         attachPlayer();
+}
+
+void QtView::detachPlayers() {
+    if (playerLayer_)
+        playerLayer_->mpvPlayer()->detach();
+    for (auto& child : subviews_)
+        child->detachPlayers();
 }
 
 void QtView::attachPlayer() {

@@ -77,6 +77,9 @@ class QtView : public View, public std::enable_shared_from_this<QtView> {
     void setLayoutConstraints(std::optional<LayoutConstraints> constraints) override;
     std::optional<LayoutConstraints> layoutConstraints() const override { return constraints_; }
 
+    // Ends the mpv handles of this view and its subviews (their windows are
+    // about to go); the next showing starts them afresh.
+    void detachPlayers();
     // The darkening of the whole view while its window fades where no
     // compositor can make the window translucent: 0 none, 1 black.
     void setWindowDim(double dim);

@@ -67,6 +67,8 @@ QtWindow::QtWindow(const Clock& clock, const Rect& frame, unsigned /*styleMask*/
 
 QtWindow::~QtWindow() {
     if (content_ && content_->widget()) {
+        // Taken out, the view's native windows are made anew: mpv lets go first.
+        content_->detachPlayers();
         content_->widget()->hide();
         content_->widget()->setParent(nullptr);
     }
@@ -198,6 +200,7 @@ std::shared_ptr<View> QtWindow::contentView() const {
 
 void QtWindow::setContentView(std::shared_ptr<View> view) {
     if (content_ && content_->widget()) {
+        content_->detachPlayers();
         content_->widget()->hide();
         content_->widget()->setParent(nullptr);
         content_->setWindowDim(0);
