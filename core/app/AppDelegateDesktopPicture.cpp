@@ -24,6 +24,7 @@ struct DesktopWallpaperRefresh {
         std::size_t index = 0;
         std::string picturePath;
         std::string videoPath;  // the local file the display plays
+        int attempts = 0;
     };
     std::vector<Display> displays;
     std::size_t next = 0;
@@ -33,6 +34,11 @@ struct DesktopWallpaperRefresh {
 namespace {
 
 constexpr char kUpdateDesktopWallpaper[] = "updateDesktopWallpaper";
+constexpr char kRetryStillFrame[] = "retryStillFrame";
+// A player that has just been given its video cannot make a still frame
+// until it knows the picture size: a few more tries, a second apart.
+constexpr int kStillFrameAttempts = 4;
+constexpr double kStillFrameRetryDelay = 1.0;
 
 bool isShownEntry(const PreferencesModel::StringMap& map, const std::string& title) {
     const auto it = map.find(title);
@@ -104,7 +110,13 @@ void AppDelegate::continueDesktopWallpaper(
             [this, alive, refresh](std::shared_ptr<platform::Image> image) {
                 if (alive.expired() || refresh->pass != *desktopWallpaperPass_)
                     return;
-                const auto& done = refresh->displays[refresh->next];
+                auto& done = refresh->displays[refresh->next];
+                if (!image && ++done.attempts < kStillFrameAttempts) {
+                    platform::mainRunLoop().performAfter(
+                        this, kRetryStillFrame, kStillFrameRetryDelay,
+                        [this, refresh] { continueDesktopWallpaper(refresh); });
+                    return;
+                }
                 // Without a still frame the display keeps the picture it has.
                 if (image && QorinCommon::cacheWallpaper(*image, done.picturePath))
                     platform::current().desktopPicture().setDesktopImage(done.picturePath,

@@ -155,6 +155,28 @@ TEST_F(DesktopPictureTest, NoStillFrameLeavesThePictureAndTriesAgainNextTime) {
     EXPECT_EQ(sim.simDesktopPicture().pictures.at(0), picturePath("broken.jpeg"));
 }
 
+TEST_F(DesktopPictureTest, AFrameNotReadyYetIsAskedForAgainAFewTimes) {
+    start();
+    const std::string video = videoFile("late.mp4");
+    sim.simStillFrames().failingPaths.insert(video);
+    play(0, video);
+    settings().screenShowDict()["Display 1"] = "0";
+    app->didUpdateDesktopWallpaper();
+    sim.runPending();
+    sim.advance(10);  // every retry fails too
+    EXPECT_EQ(sim.simStillFrames().requests.size(), 4u);
+    EXPECT_TRUE(requests().empty());
+
+    clearRecords();
+    app->didUpdateDesktopWallpaper();
+    sim.runPending();
+    sim.simStillFrames().failingPaths.clear();  // the player knows its picture now
+    sim.advance(1.0);
+    sim.runPending();
+    EXPECT_EQ(sim.simStillFrames().requests.size(), 2u);
+    EXPECT_EQ(sim.simDesktopPicture().pictures.at(0), picturePath("late.jpeg"));
+}
+
 TEST_F(DesktopPictureTest, ReplacedVideoGetsANewStillFrame) {
     start();
     const std::string video = videoFile("same.mp4");
