@@ -7,6 +7,8 @@
 #include "core/settings/PreferencesModel.h"
 #include "core/wallpaper/MainWindow.h"
 #include "core/windows/StatusItemViewController.h"
+#include "library/catalog/QorinDataManager.h"
+#include "library/remote/QorinWebPreferenceModel.h"
 #include "platform/Platform.h"
 #include "platform/SystemEvents.h"
 
@@ -41,9 +43,9 @@ void AppDelegate::afterDelay(double seconds, std::function<void()> work) {
 void AppDelegate::applicationDidFinishLaunching() {
     auto& settings = PreferencesModel::sharedInstance();
     lastUpdateWebSetting_ = wholeSecondsNow();
-    // The catalog (its folders, clients and lists) and the first fetch of the
-    // remote settings start here once the library provides them; the break
-    // reminders' cycle restarts here once they exist.
+    startCatalog();
+    updateWebSetting();
+    // The break reminders' cycle restarts here once they exist.
     statusItem().setMenu(subMenu());
     updateShowDockIcon();
     autoCycleCheck();
@@ -57,6 +59,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Below 13 the login item is registered again at every launch; that
     // arrives with the login-item area (the real platform answers as 26).
     afterDelay(2.0, [this] { showAlertWindow(false); });
+}
+
+void AppDelegate::startCatalog() {
+    QorinDataManager::sharedInstance().commInit();
+}
+
+void AppDelegate::updateWebSetting() {
+    QorinWebPreferenceModel::sharedInstance().updateWebSetting();
 }
 
 void AppDelegate::showAlertWindow(bool flag) {
@@ -186,7 +196,7 @@ void AppDelegate::subWindowWillClose(const platform::Notification& notification)
 void AppDelegate::autoCycleCheck() {
     std::int64_t now = wholeSecondsNow();
     if (now - lastUpdateWebSetting_ > kWebSettingRefetchSeconds) {
-        // The remote settings are asked for again here once the library has them.
+        updateWebSetting();
         lastUpdateWebSetting_ = now;
     }
     checkAutoPauseVideoAction();

@@ -144,6 +144,14 @@ class AppDelegate : public platform::ApplicationDelegate {
     };
     virtual bool isOpenerAvailable(Opener opener) const;
 
+  protected:
+    // Start-up step 2: the catalog manager prepares its folders and storage
+    // clients, loads the lists and starts their refresh.
+    virtual void startCatalog();
+    // The remote settings are fetched (start-up step 3 and the main loop's
+    // twelve-hour refetch).
+    virtual void updateWebSetting();
+
   private:
     void continueDesktopWallpaper(const std::shared_ptr<DesktopWallpaperRefresh>& refresh);
     void refreshSubMenu();

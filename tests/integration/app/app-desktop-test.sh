@@ -51,12 +51,47 @@ changed_pixels() {  # changed_pixels A B MONITOR_INDEX
 moving() { [ "$(changed_pixels "$1" "$2" "$3")" -gt 500 ] 2>/dev/null; }
 still() { [ "$(changed_pixels "$1" "$2" "$3")" -lt 50 ] 2>/dev/null; }
 
+# The program must still run at each step; when it has died, the rest of
+# the steps cannot tell anything.
+crash_exit() {
+  echo "--- program log ---"; grep -v '^$' "$tmp/app.log" | grep -v 'Local video path\|Web Path' | tail -12
+  if grep -q "X11 connection broke" "$tmp/app.log"; then
+    # A known fault outside this program's logic: a libmpv thread closes
+    # descriptor 0 more than once, and a connection opened meanwhile (often
+    # the X connection) goes with it. Reported as skipped, not as passed.
+    echo "$passes passed, $failures failed"
+    echo "SKIPPED: the program lost its X connection (libmpv closed descriptor 0)"
+    exit 77
+  fi
+  echo "$passes passed, $((failures + 1)) failed"
+  exit 1
+}
+require_alive() {
+  kill -0 "$app_pid" 2>/dev/null && return 0
+  echo "FAIL - the program ended unexpectedly before: $1"
+  crash_exit
+}
+
 # A stand-in for logind that owns its name on the private bus.
 mkfifo "$tmp/login1.in"
 "$fake_login1" <"$tmp/login1.in" >"$tmp/login1.out" 2>&1 &
 pids+=("$!")
 exec {login1}>"$tmp/login1.in"
 wait_until 10 grep -q ready "$tmp/login1.out" || { echo "fake logind did not start"; exit 1; }
+
+# The catalog and remote settings go to a closed port on this machine, never
+# to the configured storage hosts.
+mkdir -p "$XDG_CONFIG_HOME/Parvonel"
+cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
+{
+  "regions": {
+    "hongkong": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
+                 "acceleration_base": "http://127.0.0.1:9/"},
+    "mainland": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
+                 "acceleration_base": "http://127.0.0.1:9/"}
+  }
+}
+JSON
 
 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
@@ -65,6 +100,7 @@ pids+=("$app_pid")
 # --- two monitors: two desktop windows with their geometry, playing ---
 two_windows() { [ "$(wallpaper_windows | wc -l)" -eq 2 ]; }
 check "two desktop-type wallpaper windows" wait_until 30 two_windows
+require_alive "the wallpaper windows"
 left=$(wallpaper_windows | awk -v w="$W" -v h="$H" '$2 == 0 && $3 == 0 && $4 == w && $5 == h { print $1 }')
 right=$(wallpaper_windows | awk -v w="$W" -v h="$H" '$2 == w && $3 == 0 && $4 == w && $5 == h { print $1 }')
 check "the windows have the monitors' geometry" test -n "$left" -a -n "$right"
@@ -75,6 +111,7 @@ shot a; sleep 1; shot b
 check "the video plays on the first monitor" moving a b 0
 check "the video plays on the second monitor" moving a b 1
 
+require_alive "display changes"
 # --- a monitor leaves and comes back: its window goes behind, then serves again ---
 xrandr --delmonitor RIGHT >/dev/null
 right_hidden() { ! viewable "$right"; }
@@ -84,6 +121,7 @@ xrandr --setmonitor RIGHT "${W}/${mm_w}x${H}/${mm_h}+${W}+0" none >/dev/null
 right_back() { viewable "$right" && wallpaper_windows | grep -q "^$right $W 0 $W $H$"; }
 check "adding it back reuses its window" wait_until 10 right_back
 
+require_alive "the Lock signal"
 # --- logind's Lock reaches the program (it mutes every window) ---
 echo lock >&"$login1"
 check "a Lock signal from logind arrives" \
@@ -99,6 +137,7 @@ second_launch() {
   [ $((SECONDS - start)) -le 5 ]
 }
 sleep 2  # the first-run hint has come and gone out of the way by now
+require_alive "the second launch"
 check "a second launch exits at once" second_launch
 sleep 1
 # Down three times: Import Local Video, Next Wallpaper, Pause Video.
@@ -109,6 +148,7 @@ check "Pause Video stops the video on the first monitor" still c d 0
 check "Pause Video stops the video on the second monitor" still c d 1
 check "the pause is saved" wait_until 5 grep -q '"is_video_pause": 1' "$settings"
 
+require_alive "resuming"
 second_launch
 sleep 1
 xdotool key --delay 150 Down Down Down Return
@@ -117,6 +157,7 @@ shot e; sleep 1; shot f
 check "Pause Video again resumes it" moving e f 0
 
 # --- Quit Parvonel: the last item ---
+require_alive "Quit Parvonel"
 second_launch
 sleep 1
 xdotool key --delay 150 Up Return
@@ -126,13 +167,6 @@ wait "$app_pid"
 status=$?
 check "it exits with status 0" test "$status" -eq 0
 check "the settings file is written" test -s "$settings"
+[ "$failures" -gt 0 ] && grep -q "X11 connection broke" "$tmp/app.log" && crash_exit
 echo "$passes passed, $failures failed"
-if [ "$failures" -gt 0 ] && grep -q "X11 connection broke" "$tmp/app.log"; then
-  # A known fault outside this program's logic: a libmpv thread closes
-  # descriptor 0 more than once, and a connection opened meanwhile (often the
-  # X connection) goes with it. Reported as skipped, not as passed.
-  echo "--- program log ---"; grep -v '^$' "$tmp/app.log" | tail -12
-  echo "SKIPPED: the program lost its X connection (libmpv closed descriptor 0)"
-  exit 77
-fi
 [ "$failures" -eq 0 ]

@@ -12,12 +12,18 @@
 
 namespace parvonel::testing {
 
-// The delegate with the gallery opener recorded (the gallery itself is built
-// elsewhere).
+// The delegate with the gallery opener and the library's start recorded: the
+// gallery is built elsewhere, and unit tests reach no network.
 class RecordingAppDelegate : public AppDelegate {
   public:
     void goPopularWindowController() override { ++galleryOpenings; }
     int galleryOpenings = 0;
+    int catalogStarts = 0;
+    int webSettingRequests = 0;
+
+  protected:
+    void startCatalog() override { ++catalogStarts; }
+    void updateWebSetting() override { ++webSettingRequests; }
 };
 
 // A launched program on the sim platform: two 1920x1080 displays side by side

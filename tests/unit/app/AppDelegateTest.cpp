@@ -20,6 +20,8 @@ TEST_F(AppDelegateTest, RemoteSettingsAreAskedForAgainOnlyAfterMoreThanTwelveHou
     sim.setWallClock(launchTime);
     launch();
     ASSERT_EQ(app->lastUpdateWebSetting(), static_cast<std::int64_t>(launchTime));
+    EXPECT_EQ(app->catalogStarts, 1);
+    EXPECT_EQ(app->webSettingRequests, 1);
 
     struct Case {
         double sinceLaunch;
@@ -33,6 +35,7 @@ TEST_F(AppDelegateTest, RemoteSettingsAreAskedForAgainOnlyAfterMoreThanTwelveHou
         auto expected = static_cast<std::int64_t>(
             c.refetches ? std::floor(launchTime + c.sinceLaunch) : launchTime);
         EXPECT_EQ(app->lastUpdateWebSetting(), expected);
+        EXPECT_EQ(app->webSettingRequests, c.refetches ? 2 : 1);
     }
 }
 
