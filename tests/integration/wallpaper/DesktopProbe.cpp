@@ -149,6 +149,13 @@ std::vector<std::string> atomNames(xcb_window_t window, const char* prop) {
     return out;
 }
 
+std::optional<std::uint32_t> cardinal(xcb_window_t window, const char* prop) {
+    auto r = property(window, atom(prop), XCB_GET_PROPERTY_TYPE_ANY);
+    if (!r || xcb_get_property_value_length(r.get()) < 4)
+        return std::nullopt;
+    return *static_cast<std::uint32_t*>(xcb_get_property_value(r.get()));
+}
+
 bool overrideRedirect(xcb_window_t window) {
     auto* c = platform::real::x11::connection();
     Reply<xcb_get_window_attributes_reply_t> r(

@@ -4,7 +4,9 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ std::vector<xcb_window_t> stacking();
 xcb_window_t clientNamed(const std::string& name);
 std::vector<std::string> atomNames(xcb_window_t window, const char* property);
 bool overrideRedirect(xcb_window_t window);
+// The first 32-bit value of a CARDINAL or WINDOW property (nullopt: none).
+std::optional<std::uint32_t> cardinal(xcb_window_t window, const char* property);
 
 // Runs Qt's event loop until `done` is true or `seconds` pass.
 bool waitUntil(const std::function<bool()>& done, double seconds);

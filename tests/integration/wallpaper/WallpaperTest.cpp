@@ -120,6 +120,22 @@ TEST_F(WallpaperTest, PlaysTheDefaultVideoAsADesktopWindowBehindOtherWindows) {
     EXPECT_TRUE(probe::near(probe::pixel(260, 260), kMagenta, 10));
 }
 
+TEST_F(WallpaperTest, JoinsEveryDesktopAndNeverTakesTheFocus) {
+    Wallpaper w(PARVONEL_DEFAULT_VIDEO);
+    ASSERT_TRUE(w.waitPlaying());
+    EXPECT_EQ(probe::cardinal(w.id(), "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
+
+    ASSERT_EQ(probe::run({"wmctrl", "-s", "1"}), 0);
+    probe::pump(0.5);
+    EXPECT_EQ(probe::cardinal(real::x11::rootWindow(), "_NET_CURRENT_DESKTOP"), 1u);
+    EXPECT_FALSE(probe::isOneColour(probe::grab(0, 0, 1920, 1080))) << "shown on desktop 2";
+    ASSERT_EQ(probe::run({"wmctrl", "-s", "0"}), 0);
+
+    ASSERT_EQ(probe::run({"xdotool", "mousemove", "960", "540", "click", "1"}), 0);
+    probe::pump(0.5);
+    EXPECT_NE(probe::cardinal(real::x11::rootWindow(), "_NET_ACTIVE_WINDOW"), w.id());
+}
+
 TEST_F(WallpaperTest, LevelsStackDesktopBelowIconsBackstopAboveThemPopUpAboveEverything) {
     Wallpaper w(PARVONEL_DEFAULT_VIDEO);
     ASSERT_TRUE(w.waitPlaying());
