@@ -8,6 +8,7 @@
 
 #include "DesktopProbe.h"
 #include "platform/Platform.h"
+#include "video/MpvMedia.h"
 #include "window/QtWindow.h"
 #include "window/X11Stacking.h"
 
@@ -95,6 +96,26 @@ std::string redClip() {
 }
 
 class WallpaperTest : public ::testing::Test {};
+
+// The arithmetic between the program's values and mpv's.
+TEST(PlaybackArithmetic, VolumeIsCubicAndTheVeilIsAnAssAlphaAndFitCentresThePicture) {
+    using real::MpvPlayer;
+    const std::pair<double, double> volumes[] = {{0, 0},        {1, 100}, {0.125, 50},
+                                                 {0.35, 70.47}, {-1, 0},  {2, 100}};
+    for (auto [gain, volume] : volumes)
+        EXPECT_NEAR(MpvPlayer::mpvVolumeForGain(gain), volume, 0.01) << gain;
+    const std::pair<double, int> alphas[] = {{0, 255}, {1, 0}, {0.5, 128}, {-0.2, 255}, {1.5, 0}};
+    for (auto [alpha, ass] : alphas)
+        EXPECT_EQ(MpvPlayer::assAlphaFor(alpha), ass) << alpha;
+
+    const Rect screen{0, 0, 1920, 1080};
+    EXPECT_EQ(real::fittedRect(screen, {640, 480}), (Rect{240, 0, 1440, 1080}));
+    EXPECT_EQ(real::fittedRect(screen, {1920, 800}), (Rect{0, 140, 1920, 800}));
+    EXPECT_EQ(real::fittedRect(screen, {3840, 2160}), screen);
+    EXPECT_EQ(real::fittedRect(screen, {0, 0}), screen) << "size not known yet";
+    EXPECT_EQ(real::fittedRect({1920, 0, 1920, 1080}, {1080, 1920}),
+              (Rect{1920 + 656, 0, 608, 1080}));
+}
 
 TEST_F(WallpaperTest, PlaysTheDefaultVideoAsADesktopWindowBehindOtherWindows) {
     Wallpaper w(PARVONEL_DEFAULT_VIDEO);
