@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
     }
     if (wantsX11() && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // mpv's GPU output, torn down in two players of one process at once, races
+    // inside the GL driver and closes descriptors that are not its own (the X
+    // connection among them): the plain X11 output unless asked otherwise.
+    setenv("PARVONEL_MPV_VO", "x11", 0);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Parvonel");

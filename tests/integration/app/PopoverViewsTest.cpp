@@ -98,6 +98,19 @@ TEST_F(PopoverViewsTest, HintButtonTurnsTheHintOff) {
     EXPECT_FALSE(popover->isShown());
 }
 
+TEST(LogindSessionPathTest, EscapesAsLogindDoes) {
+    struct Case {
+        const char* id;
+        const char* path;
+    };
+    for (Case c : {Case{"2", "/org/freedesktop/login1/session/_32"},
+                   Case{"c1", "/org/freedesktop/login1/session/c1"},
+                   Case{"a-b", "/org/freedesktop/login1/session/a_2db"},
+                   Case{"", "/org/freedesktop/login1/session/_"}}) {
+        EXPECT_EQ(platform::real::logindSessionPath(c.id), c.path) << c.id;
+    }
+}
+
 }  // namespace
 }  // namespace parvonel
 

@@ -55,14 +55,6 @@ still() { [ "$(changed_pixels "$1" "$2" "$3")" -lt 50 ] 2>/dev/null; }
 # the steps cannot tell anything.
 crash_exit() {
   echo "--- program log ---"; grep -v '^$' "$tmp/app.log" | grep -v 'Local video path\|Web Path' | tail -12
-  if grep -q "X11 connection broke" "$tmp/app.log"; then
-    # A known fault outside this program's logic: a libmpv thread closes
-    # descriptor 0 more than once, and a connection opened meanwhile (often
-    # the X connection) goes with it. Reported as skipped, not as passed.
-    echo "$passes passed, $failures failed"
-    echo "SKIPPED: the program lost its X connection (libmpv closed descriptor 0)"
-    exit 77
-  fi
   echo "$passes passed, $((failures + 1)) failed"
   exit 1
 }
@@ -167,6 +159,5 @@ wait "$app_pid"
 status=$?
 check "it exits with status 0" test "$status" -eq 0
 check "the settings file is written" test -s "$settings"
-[ "$failures" -gt 0 ] && grep -q "X11 connection broke" "$tmp/app.log" && crash_exit
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
