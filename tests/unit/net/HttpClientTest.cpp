@@ -169,6 +169,18 @@ TEST_F(HttpClientTest, RequestsRunSideBySideAndDestroyingTheClientDropsAnswers) 
     EXPECT_EQ(delivered, 0);
 }
 
+TEST_F(HttpClientTest, AServerThatStopsSendingFailsAfterTheStallTime) {
+    TestHttpServer::Answer silent{200, "text/plain", "never"};
+    silent.gated = true;
+    server.set("/silent", silent);
+    HttpClient client(HttpClient::Serializer::Data, 1024);
+    client.setTimeouts(5, 1);
+    std::optional<HttpError> error;
+    client.get(server.url("/silent"), {}, [&](const HttpError& e) { error = e; });
+    ASSERT_TRUE(testing::runUntil(sim, [&] { return error.has_value(); }));
+    EXPECT_EQ(error->status, 0);
+}
+
 TEST_F(HttpClientTest, ACallbackMayReleaseItsClient) {
     server.set("/a", {200, "text/plain", "a"});
     auto client = std::make_unique<HttpClient>(HttpClient::Serializer::Data, 1024);
