@@ -69,6 +69,7 @@ VideoSurface::VideoSurface(QWidget* parent, QtView& view) : QWidget(parent), vie
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_DontCreateNativeAncestors, false);
     // mpv paints every pixel of it; Qt must not paint over the video.
+    setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -40,8 +40,10 @@ class ViewWidget : public QWidget {
 class VideoSurface : public QWidget {
   public:
     explicit VideoSurface(QWidget* parent, QtView& view);
+    QPaintEngine* paintEngine() const override { return nullptr; }
 
   protected:
+    void paintEvent(QPaintEvent*) override {}
     void showEvent(QShowEvent* event) override;
 
   private:
