@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The program on a headless desktop of two monitors (run by headless-desktop.sh
-# --monitors 2): wallpaper windows, display changes, a logind Lock signal, the
-# status menu through a second launch, pause and resume, and Quit.
+# The program on a headless desktop of two monitors with a tray (run by
+# headless-desktop.sh --monitors 2 --tray): wallpaper windows, display changes,
+# a logind Lock signal, the status menu from the tray icon and through a second
+# launch, pause and resume, and Quit.
 #   app-desktop-test.sh PARVONEL FAKE_LOGIN1
 set -uo pipefail
 app=$1
@@ -128,9 +129,16 @@ second_launch() {
   timeout 10 "$app" >>"$tmp/second.log" 2>&1 || return 1
   [ $((SECONDS - start)) -le 5 ]
 }
-sleep 2  # the first-run hint has come and gone out of the way by now
-require_alive "the second launch"
-check "a second launch exits at once" second_launch
+# --- the tray icon opens the status menu ---
+tray_panel() { xdotool search --classname '^panel$' 2>/dev/null | head -1; }  # trayer's panel
+icon_docked() {  # trayer's panel has grown around our icon
+  local panel; panel=$(tray_panel)
+  [ -n "$panel" ] && eval "$(xdotool getwindowgeometry --shell "$panel")" && [ "$WIDTH" -gt 8 ]
+}
+require_alive "the tray icon"
+check "the icon sits in the tray" wait_until 10 icon_docked
+eval "$(xdotool getwindowgeometry --shell "$(tray_panel)")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 sleep 1
 # Down three times: Import Local Video, Next Wallpaper, Pause Video.
 xdotool key --delay 150 Down Down Down Return
@@ -140,8 +148,8 @@ check "Pause Video stops the video on the first monitor" still c d 0
 check "Pause Video stops the video on the second monitor" still c d 1
 check "the pause is saved" wait_until 5 grep -q '"is_video_pause": 1' "$settings"
 
-require_alive "resuming"
-second_launch
+require_alive "the second launch"
+check "a second launch exits at once" second_launch
 sleep 1
 xdotool key --delay 150 Down Down Down Return
 sleep 1.5
