@@ -3,7 +3,6 @@
 // trips whatever the number of windows.
 #include <unistd.h>
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -81,41 +80,18 @@ std::string ownerFromClass(const xcb_get_property_reply_t* reply) {
 
 class X11WindowList : public WindowList {
   public:
-    explicit X11WindowList(std::string ownName) : ownName_(std::move(ownName)) {
-        // Windows this process made through Qt carry ids from its connection's
-        // range, which spares asking every window for its pid.
-        if (auto* x11 =
-                qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-            const xcb_setup_t* setup = xcb_get_setup(x11->connection());
-            ownIdBase_ = setup->resource_id_base;
-            ownIdMask_ = setup->resource_id_mask;
-        }
-    }
+    explicit X11WindowList(std::string ownName) : ownName_(std::move(ownName)) {}
 
     std::vector<WindowInfo> copyOnScreenWindows() override;
 
   private:
     bool ready();
-    bool isOwnWindowId(xcb_window_t w) const {
-        return ownIdMask_ != 0 && (w & ~ownIdMask_) == ownIdBase_;
-    }
-    std::uint32_t windowPid(xcb_window_t w);
 
     std::string ownName_;
     XcbConnection connection_;
     std::vector<xcb_atom_t> atoms_;
     std::uint32_t ownPid_ = static_cast<std::uint32_t>(::getpid());
-    std::uint32_t ownIdBase_ = 0;
-    std::uint32_t ownIdMask_ = 0;
 };
-
-std::uint32_t X11WindowList::windowPid(xcb_window_t w) {
-    xcb_connection_t* c = connection_.get();
-    auto reply = xcbReply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, atoms_[WmPid], XCB_ATOM_CARDINAL, 0, 1), nullptr));
-    const auto pids = values<std::uint32_t>(reply.get());
-    return pids.empty() ? 0 : pids[0];
-}
 
 bool X11WindowList::ready() {
     if (connection_.get() == nullptr)
@@ -149,11 +125,9 @@ std::vector<WindowInfo> X11WindowList::copyOnScreenWindows() {
 
     // A window manager that has gone leaves its properties behind: its check
     // window must still name itself.
-    // Six requests a window: every reply costs the kernel a message, so map
-    // state (HIDDEN and the desktop number tell it under a window manager)
-    // and the pid (asked only where the class is missing) are left out.
     struct Requests {
-        xcb_get_property_cookie_t wmClass, type, state, desktop;
+        xcb_get_property_cookie_t wmClass, pid, type, state, desktop;
+        xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
     };
@@ -166,9 +140,11 @@ std::vector<WindowInfo> X11WindowList::copyOnScreenWindows() {
             return xcb_get_property(c, 0, w, atom, type, 0, 1024);
         };
         requests.push_back({property(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
+                            property(atoms_[WmPid], XCB_ATOM_CARDINAL),
                             property(atoms_[WmWindowType], XCB_ATOM_ATOM),
                             property(atoms_[WmState], XCB_ATOM_ATOM),
-                            property(atoms_[WmDesktop], XCB_ATOM_CARDINAL), xcb_get_geometry(c, w),
+                            property(atoms_[WmDesktop], XCB_ATOM_CARDINAL),
+                            xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
                             xcb_translate_coordinates(c, w, root, 0, 0)});
     }
     auto selfCheck = xcbReply(xcb_get_property_reply(c, selfCheckCookie, nullptr));
@@ -179,13 +155,17 @@ std::vector<WindowInfo> X11WindowList::copyOnScreenWindows() {
     for (std::size_t i = 0; i < stacking.size(); ++i) {
         const Requests& r = requests[i];
         auto wmClass = xcbReply(xcb_get_property_reply(c, r.wmClass, nullptr));
+        auto pid = xcbReply(xcb_get_property_reply(c, r.pid, nullptr));
         auto type = xcbReply(xcb_get_property_reply(c, r.type, nullptr));
         auto state = xcbReply(xcb_get_property_reply(c, r.state, nullptr));
         auto windowDesktop = xcbReply(xcb_get_property_reply(c, r.desktop, nullptr));
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, r.attributes, nullptr));
         auto geometry = xcbReply(xcb_get_geometry_reply(c, r.geometry, nullptr));
         auto origin = xcbReply(xcb_translate_coordinates_reply(c, r.origin, nullptr));
-        if (!managerAlive || !geometry || !origin)
+        if (!managerAlive || !attributes || !geometry || !origin)
             continue;  // the window is gone
+        if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;  // minimised or on another virtual desktop
         const auto desktops = values<std::uint32_t>(windowDesktop.get());
         if (!desktops.empty() && desktops[0] != kAllDesktops && desktops[0] != currentDesktop)
             continue;
@@ -207,18 +187,13 @@ std::vector<WindowInfo> X11WindowList::copyOnScreenWindows() {
             info.layer = kFloatingLayer;
         else if (hasState(StateBelow))
             info.layer = kBelowLayer;
-        if (isOwnWindowId(stacking[i]))
+        const auto pids = values<std::uint32_t>(pid.get());
+        if (!pids.empty() && pids[0] == ownPid_)
             info.ownerName = ownName_;
         else
             info.ownerName = ownerFromClass(wmClass.get());
-        if (info.ownerName.empty() || ownIdMask_ == 0) {
-            // No class, or no id range known: the pid tells the owner.
-            const std::uint32_t pid = windowPid(stacking[i]);
-            if (pid == ownPid_)
-                info.ownerName = ownName_;
-            else if (info.ownerName.empty() && pid != 0)
-                info.ownerName = processName(pid);
-        }
+        if (info.ownerName.empty() && !pids.empty())
+            info.ownerName = processName(pids[0]);
         info.bounds = {static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
                        static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
         list.push_back(std::move(info));

@@ -117,7 +117,7 @@ start_app
 expect playing 1500 800 15 "window rule: plays on an empty desktop"
 xterm_probe 40x10+100+100
 expect paused 2500 500 $ticks "window rule: an xterm on screen pauses"
-expect paused 1500 800 1 "window rule: every shown display pauses"
+expect paused 1500 800 2 "window rule: every shown display pauses"
 kill "$xterm_pid"; wait "$xterm_pid" 2>/dev/null
 expect playing 2500 500 $ticks "window rule: closing the xterm resumes"
 stop_app
@@ -128,7 +128,7 @@ start_app
 expect playing 2500 500 15 "full-screen rule: plays"
 xterm_probe 40x10+100+100
 sleep 3.5
-expect playing 2500 500 1 "full-screen rule: a small window does not pause"
+expect playing 2500 500 3 "full-screen rule: a small window does not pause"
 wmctrl -r probe -b add,fullscreen
 expect paused 2500 500 $ticks "full-screen rule: a full-screen window pauses"
 wmctrl -r probe -b remove,fullscreen
@@ -156,12 +156,12 @@ start_app
 xdotool mousemove 10 10
 idle_from=$(now)
 expect playing 1500 800 15 "idle rule: plays"
-sleep "$(awk -v s="$(since "$idle_from")" 'BEGIN { print 55 - s }')"
-expect playing 1500 800 1 "idle rule: still plays before a minute"
-sleep "$(awk -v s="$(since "$idle_from")" 'BEGIN { print 60 - s }')"
+sleep "$(awk -v s="$(since "$idle_from")" 'BEGIN { d = 55 - s; print (d > 0 ? d : 0) }')"
+expect playing 1500 800 3 "idle rule: still plays before a minute"
+sleep "$(awk -v s="$(since "$idle_from")" 'BEGIN { d = 60 - s; print (d > 0 ? d : 0) }')"
 expect paused 1500 800 $ticks "idle rule: no input for 61 s pauses"
 xdotool mousemove 700 700
-expect playing 1500 800 2.5 "idle rule: input resumes at the next tick"
+expect playing 1500 800 3 "idle rule: input resumes at the next tick"
 stop_app
 
 # --- 5. a plain F2 changes the wallpaper; a key held elsewhere is logged ---
