@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: the unit and integration
-# tests in a debug build, then the unit tests again with address and
-# undefined-behaviour sanitizers. Ends with "N passed, N failed".
+# Installs what is needed, builds, and runs every test: the unit, tool and
+# integration tests in a debug build, then the unit tests again with address
+# and undefined-behaviour sanitizers. Ends with "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +11,9 @@ jobs=$(nproc)
 passed=0
 failed=0
 
-run_suite() {  # preset, ctest arguments...
-    local preset=$1
-    shift
+run_suite() {  # preset, parallel jobs, ctest arguments...
+    local preset=$1 parallel=$2
+    shift 2
     local log
     log=$(mktemp)
     if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
@@ -23,7 +23,7 @@ run_suite() {  # preset, ctest arguments...
         rm -f "$log"
         return
     fi
-    ctest --preset "$preset" -j "$jobs" --timeout 600 "$@" 2>&1 | tee "$log"
+    ctest --preset "$preset" -j "$parallel" --timeout 600 "$@" 2>&1 | tee "$log"
     local line total bad
     line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
     if [ -n "$line" ]; then
@@ -39,8 +39,11 @@ run_suite() {  # preset, ctest arguments...
     rm -f "$log"
 }
 
-run_suite debug
-run_suite asan -L unit
+# Unit tests side by side; the real-desktop tests one at a time, since each
+# plays video under its own X server and their timings must not starve.
+run_suite debug "$jobs" -LE integration
+run_suite debug 1 -L integration
+run_suite asan "$jobs" -L unit
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
