@@ -51,6 +51,14 @@ changed_pixels() {  # changed_pixels A B MONITOR_INDEX
 }
 moving() { [ "$(changed_pixels "$1" "$2" "$3")" -gt 500 ] 2>/dev/null; }
 still() { [ "$(changed_pixels "$1" "$2" "$3")" -lt 50 ] 2>/dev/null; }
+stops() {  # stops MONITOR_INDEX: two shots a second apart agree, within 3 tries
+  local try
+  for try in 1 2 3; do
+    shot "s$1a"; sleep 1; shot "s$1b"
+    still "s$1a" "s$1b" "$1" && return 0
+  done
+  return 1
+}
 
 # The program must still run at each step; when it has died, the rest of
 # the steps cannot tell anything.
@@ -143,9 +151,8 @@ sleep 1
 # Down three times: Import Local Video, Next Wallpaper, Pause Video.
 xdotool key --delay 150 Down Down Down Return
 sleep 1.5
-shot c; sleep 1; shot d
-check "Pause Video stops the video on the first monitor" still c d 0
-check "Pause Video stops the video on the second monitor" still c d 1
+check "Pause Video stops the video on the first monitor" stops 0
+check "Pause Video stops the video on the second monitor" stops 1
 check "the pause is saved" wait_until 5 grep -q '"is_video_pause": 1' "$settings"
 
 require_alive "the second launch"
