@@ -10,6 +10,7 @@ void Popover::showRelativeToRect(Rect rect, StatusItem* anchor, RectEdge edge) {
     LayoutView& view = content_->view();
     keepAlive_ = shared_from_this();
     shown_ = true;
+    current().shared<ShownPopovers>().add(keepAlive_);
     present(view, rect, anchor, edge);
 }
 
@@ -26,6 +27,23 @@ void Popover::close() {
     if (!self)
         return;
     current().mainRunLoop().post([self] { self->content_.reset(); });
+}
+
+ShownPopovers::~ShownPopovers() {
+    for (auto& weak : popovers_) {
+        auto popover = weak.lock();
+        if (!popover)
+            continue;
+        // Break the popover's hold on itself and on its controller.
+        auto self = std::move(popover->keepAlive_);
+        popover->content_.reset();
+        popover->didClose_ = nullptr;
+    }
+}
+
+void ShownPopovers::add(const std::shared_ptr<Popover>& popover) {
+    std::erase_if(popovers_, [](const std::weak_ptr<Popover>& w) { return w.expired(); });
+    popovers_.push_back(popover);
 }
 
 }  // namespace platform

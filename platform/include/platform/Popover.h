@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/LayoutView.h"
@@ -52,6 +53,8 @@ class Popover : public std::enable_shared_from_this<Popover> {
     // For implementations: the user closed it (a click outside).
     void closedByUser() { close(); }
 
+    friend class ShownPopovers;
+
   private:
     PopoverBehavior behavior_ = PopoverBehavior::ApplicationDefined;
     std::string appearance_;
@@ -59,6 +62,18 @@ class Popover : public std::enable_shared_from_this<Popover> {
     std::function<void()> didClose_;
     std::shared_ptr<Popover> keepAlive_;
     bool shown_ = false;
+};
+
+// The popovers that are showing. A shown popover keeps itself alive; when the
+// platform goes away (the program ends, a test finishes) this lets go of every
+// one still showing, so none outlives it.
+class ShownPopovers {
+  public:
+    ~ShownPopovers();
+    void add(const std::shared_ptr<Popover>& popover);
+
+  private:
+    std::vector<std::weak_ptr<Popover>> popovers_;
 };
 
 // Makes the platform's popovers and layout views.
