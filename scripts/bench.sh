@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the release preset and runs every benchmark once, printing figures and
+# ratios. Machines are noisy, so this reports and never fails; each benchmark
+# has a time limit so a stuck one cannot hold up the rest.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh || exit 0
+if ! { cmake --preset release >/dev/null && cmake --build --preset release -j "$(nproc)" >/dev/null; }; then
+    echo "benchmarks: the release build failed"
+    exit 0
+fi
+
+bench() {  # title, time limit in seconds, command...
+    local title=$1 limit=$2
+    shift 2
+    echo "===== $title"
+    timeout --kill-after=10 "$limit" "$@" 2>&1 || echo "(ended with status $?)"
+}
+
+b=build/bench
+quick=(--benchmark_min_time=0.2)
+bench "catalog: load the built-in workshop list" 180 "$b/catalog/bench_catalog" "${quick[@]}"
+bench "settings: JSON round trip, save, playlist write" 120 "$b/settings/bench_settings" "${quick[@]}"
+bench "wallpaper: still-frame resize" 180 "$b/wallpaper/bench_wallpaper" "${quick[@]}"
+bench "pause rules: one tick with 50 windows; CPU paused against playing" 300 \
+    bash bench/pauserules/run-pauserules-bench.sh "$b/pauserules/bench_pauserules" build/parvonel
+bench "playback: one wallpaper window against bare mpv and the decode floor" 600 \
+    bash bench/playback/run-playback-bench.sh --program "$b/playback/parvonel-playback-bench"
+bench "download: parvonel-storage against curl" 600 \
+    bash bench/download/run-download-bench.sh build/tools
+exit 0
