@@ -14,6 +14,7 @@
 
 #include "core/common/ImplementerSettings.h"
 #include "library/storage/OssSignature.h"
+#include "platform/Files.h"
 
 namespace parvonel {
 
@@ -76,61 +77,6 @@ bool isAddressHost(const std::string& host) {
         return true;
     return !host.empty() && host.find_first_not_of("0123456789.") == std::string::npos;
 }
-
-// A hidden part file beside the target; removed unless committed.
-class PartFile {
-  public:
-    explicit PartFile(const fs::path& target) {
-        std::error_code ec;
-        const fs::path folder = target.parent_path().empty() ? "." : target.parent_path();
-        fs::create_directories(folder, ec);
-        std::string pattern =
-            (folder / ("." + target.filename().string() + ".XXXXXX" + kPartSuffix)).string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        fd_ = ::mkostemps(name.data(), static_cast<int>(std::strlen(kPartSuffix)), O_CLOEXEC);
-        if (fd_ >= 0) {
-            path_ = name.data();
-            ::fchmod(fd_, 0644);
-        }
-        folder_ = folder;
-    }
-    ~PartFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!committed_ && !path_.empty())
-            ::unlink(path_.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-
-    // Flushes the part file and renames it over the target; errno on failure.
-    int commit(const fs::path& target) {
-        if (::fsync(fd_) != 0)
-            return errno;
-        const int closed = ::close(fd_);
-        fd_ = -1;
-        if (closed != 0)
-            return errno;
-        if (::rename(path_.c_str(), target.c_str()) != 0)
-            return errno;
-        committed_ = true;
-        if (int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return 0;
-    }
-
-  private:
-    int fd_ = -1;
-    std::string path_;
-    fs::path folder_;
-    bool committed_ = false;
-};
 
 struct Transfer {
     OssGetObjectRequest& request;
@@ -340,7 +286,7 @@ OssGetObjectResult OssClient::run(OssGetObjectRequest& request) const {
     if (!signature.authorization)
         return fail(clientError(kOssErrorSign, "The request could not be signed."));
 
-    PartFile part(request.downloadToFile);
+    platform::TemporaryFile part(request.downloadToFile, kPartSuffix);
     if (part.fd() < 0)
         return fail(clientError(kOssErrorFile, std::string("Cannot create the download file: ") +
                                                    std::strerror(errno)));

@@ -38,58 +38,53 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
-// An open temporary file beside the target; removed unless committed.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const std::filesystem::path& target) {
-        folder_ = target.parent_path().empty() ? "." : target.parent_path();
-        std::error_code ec;
-        std::filesystem::create_directories(folder_, ec);
-        std::string pattern = (folder_ / ("." + target.filename().string() + ".tmp-XXXXXX"));
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ >= 0) {
-            path_ = name.data();
-            ::fchmod(fd_, 0644);
-        }
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!committed_ && !path_.empty())
-            ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return fd_; }
-    bool commit(const std::filesystem::path& target) {
-        if (fd_ < 0)
-            return false;
-        bool ok = ::fsync(fd_) == 0;
-        ok = (::close(fd_) == 0) && ok;
-        fd_ = -1;
-        if (!ok)
-            return false;
-        if (failNextRename.exchange(false)) {
-            committed_ = true;  // leave the temporary file as a crash would
-            return false;
-        }
-        if (::rename(path_.c_str(), target.c_str()) != 0)
-            return false;
-        committed_ = true;
-        syncFolder(folder_);
-        return true;
-    }
-
-  private:
-    std::filesystem::path folder_;
-    std::string path_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
 }  // namespace
+
+TemporaryFile::TemporaryFile(const std::filesystem::path& target, std::string_view suffix) {
+    folder_ = target.parent_path().empty() ? "." : target.parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    std::string pattern =
+        (folder_ / ("." + target.filename().string() + ".XXXXXX" + std::string(suffix))).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd_ >= 0) {
+        path_ = name.data();
+        ::fchmod(fd_, 0644);
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && !path_.empty())
+        ::unlink(path_.c_str());
+}
+
+int TemporaryFile::commit(const std::filesystem::path& target) {
+    if (fd_ < 0)
+        return EBADF;
+    if (::fsync(fd_) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        return error;
+    }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0)
+        return errno;
+    if (failNextRename.exchange(false)) {
+        committed_ = true;  // leave the temporary file as a crash would
+        return EIO;
+    }
+    if (::rename(path_.c_str(), target.c_str()) != 0)
+        return errno;
+    committed_ = true;
+    syncFolder(folder_);
+    return 0;
+}
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view data) {
     TemporaryFile temp(target);
@@ -97,7 +92,7 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view d
         return false;
     if (!writeAll(temp.fd(), data.data(), data.size()))
         return false;
-    return temp.commit(target);
+    return temp.commit(target) == 0;
 }
 
 bool copyFileAtomically(const std::filesystem::path& source,
@@ -124,7 +119,7 @@ bool copyFileAtomically(const std::filesystem::path& source,
         ok = writeAll(temp.fd(), buffer.data(), static_cast<std::size_t>(n));
     }
     ::close(in);
-    return ok && temp.commit(destination);
+    return ok && temp.commit(destination) == 0;
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {

@@ -8,6 +8,29 @@
 
 namespace platform {
 
+// A hidden temporary file beside a target, ".<target name>.XXXXXX<suffix>",
+// removed unless committed. Writes that must never leave a half-done target
+// (settings files, copies, downloads) go through it.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::filesystem::path& target, std::string_view suffix = ".tmp");
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_; }  // -1 when the file could not be made
+    const std::string& path() const { return path_; }
+    // Flushes the file to disk and renames it over the target; 0 on success,
+    // else the errno of the step that failed (the target is then untouched).
+    int commit(const std::filesystem::path& target);
+
+  private:
+    std::filesystem::path folder_;
+    std::string path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
 // Writes data to a temporary file in the target's folder, flushes it to disk and
 // renames it over the target, so the target is always whole or untouched.
 // Creates missing folders. Returns false on any failure (the target is kept).
