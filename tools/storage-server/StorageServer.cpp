@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "library/storage/OssSignature.h"
@@ -173,6 +174,16 @@ bool StorageServer::start() {
         }
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // A stop() that comes before the accept loop runs would be lost, and the
+    // join in stop() would then wait for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server_->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            stop();
+            return false;
+        }
+        std::this_thread::yield();
+    }
     return true;
 }
 
