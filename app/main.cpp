@@ -11,6 +11,7 @@
 
 #include "core/app/AppDelegate.h"
 #include "core/common/ImplementerSettings.h"
+#include "library/common/QorinLibraryServices.h"
 #include "platform/Format.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/SingleInstance.h"
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
     if (instance.notifyRunningInstance())
         return 0;
 
+    // Core asks the library through the services installed here.
+    parvonel::QorinLibraryServices library;
+    parvonel::LibraryServicesInstallation libraryInstalled(library);
     platform::real::LinuxPlatform linuxPlatform;
     linuxPlatform.desktopWorkspace().setReviewURL(reviewURL());
     auto& app = linuxPlatform.application();

@@ -2,13 +2,12 @@
 
 #include <cmath>
 
+#include "core/common/LibraryServices.h"
 #include "core/common/Notifications.h"
 #include "core/common/QorinCommon.h"
 #include "core/settings/PreferencesModel.h"
 #include "core/wallpaper/MainWindow.h"
 #include "core/windows/StatusItemViewController.h"
-#include "library/catalog/QorinDataManager.h"
-#include "library/remote/QorinWebPreferenceModel.h"
 #include "platform/Platform.h"
 #include "platform/SystemEvents.h"
 
@@ -62,11 +61,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::startCatalog() {
-    QorinDataManager::sharedInstance().commInit();
+    libraryServices().commInit();
 }
 
 void AppDelegate::updateWebSetting() {
-    QorinWebPreferenceModel::sharedInstance().updateWebSetting();
+    libraryServices().updateWebSetting();
 }
 
 void AppDelegate::showAlertWindow(bool flag) {
