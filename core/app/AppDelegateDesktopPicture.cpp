@@ -107,7 +107,7 @@ void AppDelegate::continueDesktopWallpaper(
         }
         std::weak_ptr<std::uint64_t> alive = desktopWallpaperPass_;
         windows_[display.index]->mainVideoView().screenshotForWindow(
-            [this, alive, refresh](std::shared_ptr<platform::Image> image) {
+            [this, alive, refresh](const std::shared_ptr<platform::Image>& image) {
                 if (alive.expired() || refresh->pass != *desktopWallpaperPass_)
                     return;
                 auto& done = refresh->displays[refresh->next];

@@ -187,7 +187,7 @@ void MainVideoView::autoCycleCheck() {
 }
 
 std::shared_ptr<platform::Image> MainVideoView::stillFrameSized(
-    std::shared_ptr<platform::Image> frame, platform::Size presentationSize) const {
+    const std::shared_ptr<platform::Image>& frame, platform::Size presentationSize) const {
     if (!frame || !isPositiveFinite(presentationSize.width) ||
         !isPositiveFinite(presentationSize.height))
         return nullptr;
@@ -204,7 +204,7 @@ std::shared_ptr<platform::Image> MainVideoView::screenshotForWindow() {
         return nullptr;
     auto frame = platform::current().stillFrames().copyImageAtTime(
         item->path(), player_->currentTime().value_or(0));
-    return stillFrameSized(std::move(frame), item->presentationSize());
+    return stillFrameSized(frame, item->presentationSize());
 }
 
 void MainVideoView::screenshotForWindow(ImageCompletion completion) {
@@ -219,10 +219,10 @@ void MainVideoView::screenshotForWindow(ImageCompletion completion) {
     std::weak_ptr<MainVideoView*> weak = self_;
     platform::current().stillFrames().generateImageAtTime(
         item->path(), player_->currentTime().value_or(0), {},
-        [weak, item, completion = std::move(completion)](std::shared_ptr<platform::Image> frame) {
+        [weak, item,
+         completion = std::move(completion)](const std::shared_ptr<platform::Image>& frame) {
             auto self = weak.lock();
-            auto image = self ? (*self)->stillFrameSized(std::move(frame), item->presentationSize())
-                              : nullptr;
+            auto image = self ? (*self)->stillFrameSized(frame, item->presentationSize()) : nullptr;
             if (completion)
                 completion(std::move(image));
         });

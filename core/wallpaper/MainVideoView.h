@@ -75,7 +75,7 @@ class MainVideoView {
     // Stores and loads the playlist entry that follows (or precedes) the
     // display's current video; false when the list is empty.
     bool moveThroughPlaylist(bool next);
-    std::shared_ptr<platform::Image> stillFrameSized(std::shared_ptr<platform::Image> frame,
+    std::shared_ptr<platform::Image> stillFrameSized(const std::shared_ptr<platform::Image>& frame,
                                                      platform::Size presentationSize) const;
 
     std::string screenId_;

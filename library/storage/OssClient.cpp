@@ -214,7 +214,7 @@ void OssClient::reapFinished() {
 void OssClient::getObject(std::shared_ptr<OssGetObjectRequest> request, Completion completion) {
     reapFinished();
     auto running = std::make_shared<Running>();
-    running->request = request;
+    running->request = std::move(request);
     std::lock_guard lock(mutex_);
     running_.push_back(running);
     // The thread only touches its own entry, which the list keeps alive.

@@ -88,8 +88,8 @@ void UserDefaults::save() {
     if (!file_)
         return;
     nlohmann::json json = nlohmann::json::object();
-    for (const auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { json[key] = v; }, value);
+    for (const auto& entry : values_) {
+        std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);
     }
     writeFileAtomically(*file_, json.dump(2));
 }

@@ -24,7 +24,8 @@ std::shared_ptr<StatusItem> SimStatusBar::statusItemWithLength(double length) {
 }
 
 SimStatusItem* SimStatusBar::lastItem() const {
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    // Newest first; reverse_view does not build with clang 14 on GCC 12's library.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {  // NOLINT(modernize-loop-convert)
         if (auto item = it->lock())
             return item.get();
     }
@@ -146,7 +147,7 @@ std::vector<SimPopover*> SimViews::shownPopovers() const {
 }
 
 RecordingLayoutView* SimViews::lastView(const std::string& name) const {
-    for (auto it = views_.rbegin(); it != views_.rend(); ++it) {
+    for (auto it = views_.rbegin(); it != views_.rend(); ++it) {  // NOLINT(modernize-loop-convert)
         if ((*it)->layoutName() == name)
             return *it;
     }

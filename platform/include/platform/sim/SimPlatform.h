@@ -5,8 +5,8 @@
 
 #include "platform/Platform.h"
 #include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimMedia.h"
 #include "platform/sim/SimInterface.h"
+#include "platform/sim/SimMedia.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimWindowing.h"
 
