@@ -177,6 +177,28 @@ std::shared_ptr<platform::Menu> AppDelegate::applicationDockMenu() {
     return subMenu();
 }
 
+WindowControllerSlot& AppDelegate::slotToHold(WindowSlot slot) {
+    switch (slot) {
+        case WindowSlot::Popular:
+            return popularWindowController;
+        case WindowSlot::Preference:
+            return preferenceWindowController;
+        case WindowSlot::Developer:
+            return developerWindowController;
+        case WindowSlot::Screensave:
+            return screensaveWindowControllr;
+        case WindowSlot::BreakRemind:
+            return breakRemindWindowController;
+        case WindowSlot::Exclusive:
+            break;
+    }
+    return exclusiveWindowController;
+}
+
+const WindowControllerSlot& AppDelegate::windowControllerSlot(WindowSlot slot) const {
+    return const_cast<AppDelegate*>(this)->slotToHold(slot);
+}
+
 void AppDelegate::subWindowWillClose(const platform::Notification& notification) {
     const void* window = notification.object;
     WindowControllerSlot* slots[] = {&popularWindowController,     &preferenceWindowController,

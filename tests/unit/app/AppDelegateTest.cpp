@@ -126,8 +126,8 @@ TEST_F(AppDelegateTest, CloseRouterReleasesOnlyTheControllerOfTheClosingWindow) 
     auto closedPreviews = gallery->closedPreviews;
     std::weak_ptr<FakeGallery> weakGallery = gallery;
     std::weak_ptr<FakeWindowController> weakPreferences = preferences;
-    app->popularWindowController.hold(std::move(gallery));
-    app->preferenceWindowController.hold(std::move(preferences));
+    app->holdController(AppDelegate::WindowSlot::Popular, std::move(gallery));
+    app->holdController(AppDelegate::WindowSlot::Preference, std::move(preferences));
 
     // A wallpaper window or a sheet closing releases nothing.
     sim.defaultCenter().post(platform::kWindowWillCloseNotification, &window(0).window());
@@ -144,7 +144,7 @@ TEST_F(AppDelegateTest, CloseRouterReleasesOnlyTheControllerOfTheClosingWindow) 
     sim.defaultCenter().post(platform::kWindowWillCloseNotification,
                              weakPreferences.lock()->window());
     EXPECT_TRUE(weakPreferences.expired());
-    EXPECT_TRUE(app->preferenceWindowController.empty());
+    EXPECT_TRUE(app->windowControllerSlot(AppDelegate::WindowSlot::Preference).empty());
 }
 
 TEST_F(AppDelegateTest, NewVideoGoesToTheTargetDisplayOrToEveryDisplay) {
