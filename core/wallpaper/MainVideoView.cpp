@@ -109,8 +109,12 @@ void MainVideoView::configureSingleVideo() {
 }
 
 void MainVideoView::willExitApp() {
+    // The layer holds the player too: both go, so the player really ends.
+    view_->setPlayerLayer(nullptr);
+    playerLayer_ = nullptr;
     player_ = nullptr;
     platform::defaultCenter().removeObserver(this);
+    platform::mainRunLoop().cancelAllPerforms(this);
 }
 
 void MainVideoView::configureVideoAspectRatio() {
@@ -154,14 +158,16 @@ void MainVideoView::playerItemDidReachEnd(const platform::Notification&) {
 }
 
 void MainVideoView::autoCycleCheck() {
+    // Without a player (after exit) there is nothing to fade, and no check
+    // is armed again.
+    if (!player_)
+        return;
     std::optional<double> remaining;
-    if (player_) {
-        if (auto item = player_->currentItem()) {
-            const auto duration = item->duration();
-            const auto current = item->currentTime();
-            if (duration && current && std::isfinite(*duration) && std::isfinite(*current))
-                remaining = *duration - *current;
-        }
+    if (auto item = player_->currentItem()) {
+        const auto duration = item->duration();
+        const auto current = item->currentTime();
+        if (duration && current && std::isfinite(*duration) && std::isfinite(*current))
+            remaining = *duration - *current;
     }
 
     auto& runLoop = platform::mainRunLoop();

@@ -31,11 +31,12 @@ class MainVideoView {
 
     void configureNotification();
     // The fade check: near the end of a pass starts the fade, otherwise checks
-    // again in 0.5 s.
+    // again in 0.5 s; nothing once the player is gone.
     void autoCycleCheck();
     void configureSingleVideo();
     void configureView();
-    // Drops the player and every observation (the program is ending).
+    // Drops the player, its layer, every observation and every waiting check
+    // (the program is ending).
     void willExitApp();
     void configureVideoAspectRatio();
     void configureBackgroundColor();
