@@ -14,7 +14,7 @@ packages=(
   libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libturbojpeg0-dev
   # tools used by the build scripts and the tests
-  ffmpeg mpv python3 xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
+  ffmpeg mpv python3 python3-gi gir1.2-atspi-2.0 at-spi2-core xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
   imagemagick dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl
 )
 
