@@ -1,6 +1,7 @@
 #include "platform/sim/SimHttpTransport.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace platform::sim {
 
@@ -23,6 +24,25 @@ std::string hostOf(const std::string& url) {
     if (!authority.empty() && authority[0] == '[')
         return authority.substr(0, authority.find(']') + 1);
     return authority.substr(0, authority.find(':'));
+}
+
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost")
+        return true;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        return isLoopbackAddress(host.substr(1, host.size() - 2));
+    return isLoopbackAddress(host);
+}
+
+// What the real transport refuses before it connects.
+std::optional<Error> refusal(const std::string& url) {
+    const bool https = url.rfind("https://", 0) == 0;
+    const bool http = url.rfind("http://", 0) == 0;
+    if (!https && !http)
+        return Error::make(Error::Kind::Invalid, "Only http and https are used.");
+    if (http && !isLoopbackHost(hostOf(url)))
+        return Error::make(Error::Kind::Invalid, "Plain http is allowed only to this computer.");
+    return std::nullopt;
 }
 
 bool isSuccess(long status) {
@@ -89,8 +109,15 @@ void SimHttpTransport::schedule(HttpRequestId id, Seconds delay, std::function<v
 HttpRequestId SimHttpTransport::start(HttpRequest request, Completion completion,
                                       Progress progress) {
     requests_.push_back(request);
+    requests_.back().sink.reset();  // the record must not keep a body's file open
     const HttpRequestId id = ++lastId_;
     auto transfer = std::make_unique<Transfer>();
+    if (auto refused = refusal(request.url)) {
+        transfer->completion = std::move(completion);
+        active_[id] = std::move(transfer);
+        schedule(id, 0, [this, id, error = *refused] { fail(id, error); });
+        return id;
+    }
     const auto found = answers_.find(withoutQuery(request.url));
     if (found != answers_.end())
         transfer->answer = found->second;
@@ -128,16 +155,12 @@ void SimHttpTransport::step(HttpRequestId id, std::size_t next) {
         if (a.error && a.chunks.empty() && a.status == 200 && a.contentLength == -1)
             return fail(id, *a.error);
         std::string address = a.connectedAddress;
-        if (address.empty()) {
-            const std::string host = hostOf(t.request.url);
-            address = host == "127.0.0.1" || host == "localhost" || host == "[::1]" ? "127.0.0.1"
-                                                                                    : "203.0.113.7";
-        }
+        if (address.empty())
+            address = isLoopbackHost(hostOf(t.request.url)) ? "127.0.0.1" : "203.0.113.7";
+        // Checked again where the real transport does: on the address connected to.
         if (t.request.url.rfind("http://", 0) == 0 && !isLoopbackAddress(address))
             return fail(id, Error::make(Error::Kind::Invalid,
                                         "Plain http is allowed only to this computer."));
-        if (t.request.url.rfind("https://", 0) != 0 && t.request.url.rfind("http://", 0) != 0)
-            return fail(id, Error::make(Error::Kind::Invalid, "Only http and https are used."));
         r.status = a.status;
         r.contentType = a.contentType;
         if (a.contentLength == SimHttpAnswer::kChunksLength) {
