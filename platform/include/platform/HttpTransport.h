@@ -80,7 +80,8 @@ class HttpTransport {
     // The completion runs exactly once, never inside start().
     virtual HttpRequestId start(HttpRequest request, Completion completion,
                                 Progress progress = {}) = 0;
-    // Stops a request; its completion then runs with a Cancelled error.
+    // Stops a request; its completion then runs with a Cancelled error, once
+    // the transfer has let go of its sink.
     // Unknown or finished ids are ignored.
     virtual void cancel(HttpRequestId id) = 0;
     // Requests started whose completion has not run yet.

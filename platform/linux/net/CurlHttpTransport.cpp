@@ -300,8 +300,9 @@ void CurlHttpTransport::Worker::run() {
         for (const HttpRequestId id : stop) {
             if (auto found = running.find(id); found != running.end()) {
                 curl_multi_remove_handle(multi, found->second->easy);
-                running.erase(found);
+                running.erase(found);  // its sink lets go of its file here
             }
+            post(id, Error::make(Error::Kind::Cancelled, "The request was cancelled."));
         }
         int active = 0;
         curl_multi_perform(multi, &active);
@@ -357,12 +358,8 @@ void CurlHttpTransport::cancel(HttpRequestId id) {
         std::lock_guard lock(worker_->mutex);
         worker_->cancelled.push_back(id);
     }
+    // The worker answers with the cancellation once the transfer is gone.
     curl_multi_wakeup(worker_->multi);
-    // Ends now for the caller; whatever the worker still delivers is dropped.
-    loop_.post([this, alive = std::weak_ptr<int>(alive_), id] {
-        if (!alive.expired())
-            deliver(id, Error::make(Error::Kind::Cancelled, "The request was cancelled."));
-    });
     pending_.at(id).progress = nullptr;
     pending_.at(id).cancelled = true;
 }

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "integration/downloads/TestHttpServer.h"
 #include "library/net/HttpClient.h"
-#include "unit/net/TestHttpServer.h"
 
 namespace parvonel {
 namespace {
@@ -18,11 +18,11 @@ using testing::TestHttpServer;
 
 struct Outcome {
     std::optional<HttpResponse> response;
-    std::optional<HttpError> error;
+    std::optional<platform::Error> error;
     bool done() const { return response || error; }
 };
 
-class HttpClientTest : public ::testing::Test {
+class CurlHttpClientTest : public ::testing::Test {
   protected:
     Outcome fetch(HttpClient::Serializer serializer, const std::string& url,
                   std::size_t cap = HttpClient::kListSizeCap) {
@@ -30,17 +30,18 @@ class HttpClientTest : public ::testing::Test {
         Outcome out;
         client.get(
             url, [&](const HttpResponse& r) { out.response = r; },
-            [&](const HttpError& e) { out.error = e; });
-        EXPECT_TRUE(testing::runUntil(sim, [&] { return out.done(); }));
+            [&](const platform::Error& e) { out.error = e; });
+        EXPECT_TRUE(net.runUntil([&] { return out.done(); }));
         EXPECT_EQ(client.pendingCount(), 0u);
         return out;
     }
 
-    platform::sim::SimPlatform sim;
+    // The server goes last, after the transport has closed its connections.
     TestHttpServer server;
+    testing::RealNetwork net;
 };
 
-TEST_F(HttpClientTest, StatusContentTypeAndBodyDecideSuccess) {
+TEST_F(CurlHttpClientTest, StatusContentTypeAndBodyDecideSuccess) {
     using S = HttpClient::Serializer;
     struct Case {
         const char* name;
@@ -80,36 +81,64 @@ TEST_F(HttpClientTest, StatusContentTypeAndBodyDecideSuccess) {
                 EXPECT_EQ(out.response->json, nlohmann::json::parse(c.body));
             }
         } else {
-            EXPECT_EQ(out.error->status, c.errorStatus);
+            EXPECT_EQ(out.error->code, c.errorStatus);
         }
     }
 }
 
-TEST_F(HttpClientTest, AnswersBeyondTheSizeCapFail) {
+TEST_F(CurlHttpClientTest, AnswersBeyondTheSizeCapFail) {
     server.set("/exact", {200, "text/plain", std::string(1000, 'a')});
     server.set("/over", {200, "text/plain", std::string(1001, 'a')});
     EXPECT_TRUE(fetch(HttpClient::Serializer::Data, server.url("/exact"), 1000).response);
     EXPECT_TRUE(fetch(HttpClient::Serializer::Data, server.url("/over"), 1000).error);
 }
 
-TEST_F(HttpClientTest, CutOffAnswerFails) {
+TEST_F(CurlHttpClientTest, CutOffAnswerFails) {
     TestHttpServer::Answer cut{200, "text/plain", std::string(4096, 'c')};
     cut.cutOff = true;
     server.set("/cut", cut);
     EXPECT_TRUE(fetch(HttpClient::Serializer::Data, server.url("/cut")).error);
 }
 
-TEST_F(HttpClientTest, AddressesOutsideHttpsAndLoopbackAreNeverRequested) {
+TEST_F(CurlHttpClientTest, AddressesOutsideHttpsAndLoopbackAreNeverRequested) {
     for (const char* url : {"http://example.com/list.zqt", "ftp://127.0.0.1/x",
                             "file:///etc/passwd", "", "127.0.0.1/x"}) {
         SCOPED_TRACE(url);
         const Outcome out = fetch(HttpClient::Serializer::Data, url);
-        EXPECT_TRUE(out.error);
-        EXPECT_EQ(out.error->status, 0);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->kind, platform::Error::Kind::Invalid);
     }
 }
 
-TEST_F(HttpClientTest, RedirectsOnlyToHttps) {
+TEST_F(CurlHttpClientTest, PlainHttpGoesOnlyToThisComputerWhateverTheAddressText) {
+    server.set("/x", {200, "text/plain", "local"});
+    const std::string port = server.url("").substr(server.url("").rfind(':'));
+    // Not this computer, or a text the resolver would be asked about.
+    for (const std::string host :
+         {"127.0.0.08", "127.0.0.1.example", "192.0.2.2", "[::ffff:192.0.2.2]", "[::2]"}) {
+        SCOPED_TRACE(host);
+        const Outcome out = fetch(HttpClient::Serializer::Data, "http://" + host + port + "/x");
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->kind, platform::Error::Kind::Invalid);
+    }
+    EXPECT_EQ(server.hits("/x"), 0);
+    // Other spellings of this computer's address are this computer.
+    for (const std::string host :
+         {"127.0.0.1", "localhost", "a@127.0.0.1", "127.1", "0x7f.0.0.1", "2130706433"}) {
+        SCOPED_TRACE(host);
+        EXPECT_TRUE(fetch(HttpClient::Serializer::Data, "http://" + host + port + "/x").response);
+    }
+}
+
+TEST_F(CurlHttpClientTest, PathsAreSentAsGiven) {
+    server.set("/a/../b/./c", {200, "text/plain", "as signed"});
+    const Outcome out = fetch(HttpClient::Serializer::Data, server.url("/a/../b/./c"));
+    ASSERT_TRUE(out.response);
+    EXPECT_EQ(out.response->body, "as signed");
+    EXPECT_EQ(server.hits("/b/c"), 0);
+}
+
+TEST_F(CurlHttpClientTest, RedirectsOnlyToHttps) {
     server.set("/target", {200, "text/plain", "secret"});
     // A plain-http redirect, even to loopback, is not followed.
     httplib::Server redirector;
@@ -128,7 +157,7 @@ TEST_F(HttpClientTest, RedirectsOnlyToHttps) {
     EXPECT_EQ(server.hits("/target"), 0);
 }
 
-TEST_F(HttpClientTest, RefusedConnectionFailsWithoutStatus) {
+TEST_F(CurlHttpClientTest, RefusedConnectionFailsWithoutStatus) {
     // A port that was just free: bind, note it, close.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -142,10 +171,10 @@ TEST_F(HttpClientTest, RefusedConnectionFailsWithoutStatus) {
     const Outcome out =
         fetch(HttpClient::Serializer::Data, "http://127.0.0.1:" + std::to_string(port) + "/x");
     ASSERT_TRUE(out.error);
-    EXPECT_EQ(out.error->status, 0);
+    EXPECT_EQ(out.error->kind, platform::Error::Kind::Network);
 }
 
-TEST_F(HttpClientTest, RequestsRunSideBySideAndDestroyingTheClientDropsAnswers) {
+TEST_F(CurlHttpClientTest, RequestsRunSideBySideAndDestroyingTheClientDropsAnswers) {
     TestHttpServer::Answer held{200, "text/plain", "late"};
     held.gated = true;
     server.set("/held", held);
@@ -156,32 +185,32 @@ TEST_F(HttpClientTest, RequestsRunSideBySideAndDestroyingTheClientDropsAnswers) 
         HttpClient client(HttpClient::Serializer::Data, 1024);
         client.get(
             server.url("/held"), [&](const HttpResponse&) { ++delivered; },
-            [&](const HttpError&) { ++delivered; });
+            [&](const platform::Error&) { ++delivered; });
         // The second request is answered while the first is still held.
         std::string quick;
         client.get(server.url("/quick"), [&](const HttpResponse& r) { quick = r.body; }, {});
-        ASSERT_TRUE(testing::runUntil(sim, [&] { return !quick.empty(); }));
+        ASSERT_TRUE(net.runUntil([&] { return !quick.empty(); }));
         EXPECT_EQ(quick, "quick");
         EXPECT_EQ(client.pendingCount(), 1u);
     }  // cancels the held request
     server.open();
-    sim.runPending();
+    net.runUntil([] { return false; }, 0.2);
     EXPECT_EQ(delivered, 0);
 }
 
-TEST_F(HttpClientTest, AServerThatStopsSendingFailsAfterTheStallTime) {
+TEST_F(CurlHttpClientTest, AServerThatStopsSendingFailsAfterTheStallTime) {
     TestHttpServer::Answer silent{200, "text/plain", "never"};
     silent.gated = true;
     server.set("/silent", silent);
     HttpClient client(HttpClient::Serializer::Data, 1024);
     client.setTimeouts(5, 1);
-    std::optional<HttpError> error;
-    client.get(server.url("/silent"), {}, [&](const HttpError& e) { error = e; });
-    ASSERT_TRUE(testing::runUntil(sim, [&] { return error.has_value(); }));
-    EXPECT_EQ(error->status, 0);
+    std::optional<platform::Error> error;
+    client.get(server.url("/silent"), {}, [&](const platform::Error& e) { error = e; });
+    ASSERT_TRUE(net.runUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(error->kind, platform::Error::Kind::Timeout);
 }
 
-TEST_F(HttpClientTest, ACallbackMayReleaseItsClient) {
+TEST_F(CurlHttpClientTest, ACallbackMayReleaseItsClient) {
     server.set("/a", {200, "text/plain", "a"});
     auto client = std::make_unique<HttpClient>(HttpClient::Serializer::Data, 1024);
     bool called = false;
@@ -191,7 +220,7 @@ TEST_F(HttpClientTest, ACallbackMayReleaseItsClient) {
                     client.reset();
                 },
                 {});
-    ASSERT_TRUE(testing::runUntil(sim, [&] { return called; }));
+    ASSERT_TRUE(net.runUntil([&] { return called; }));
     EXPECT_FALSE(client);
 }
 

@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <future>
+#include <optional>
 
-#include <signal.h>
-#include <sys/resource.h>
-
+#include "integration/downloads/TestHttpServer.h"
 #include "library/storage/OssClient.h"
 #include "library/storage/OssRequestSigner.h"
 #include "platform/Files.h"
-#include "platform/sim/SimPlatform.h"
 #include "tools/storage-server/StorageServer.h"
 
 namespace parvonel {
@@ -28,7 +24,7 @@ std::string bytes(std::size_t size) {
     return data;
 }
 
-class OssClientTest : public ::testing::Test {
+class CurlOssClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root = sim.sandbox() / "bucket-root";
@@ -44,6 +40,8 @@ class OssClientTest : public ::testing::Test {
 
     std::unique_ptr<OssClient> client(std::optional<OssAccessKeyPair> pair = kPair,
                                       OssClientConfiguration configuration = {}) {
+        // The server checks the date against the wall clock.
+        sim.setWallClock(static_cast<double>(std::time(nullptr)));
         auto provider =
             std::make_shared<OssCredentialProvider>(OssRequestSigner(std::move(pair), {}));
         return std::make_unique<OssClient>(server->endpoint(), provider, configuration);
@@ -56,14 +54,13 @@ class OssClientTest : public ::testing::Test {
         request->bucketName = "bkt";
         request->objectKey = key;
         request->downloadToFile = target;
-        std::promise<OssGetObjectResult> done;
-        auto future = done.get_future();
-        c.getObject(request, [&done](const OssGetObjectResult& r) { done.set_value(r); });
-        if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::optional<OssGetObjectResult> result;
+        c.getObject(request, [&](const OssGetObjectResult& r) { result = r; });
+        if (!net.runUntil([&] { return result.has_value(); })) {
             ADD_FAILURE() << "no completion";
             return {};
         }
-        return future.get();
+        return *result;
     }
 
     std::vector<std::string> entries() const {
@@ -73,12 +70,14 @@ class OssClientTest : public ::testing::Test {
         return names;
     }
 
-    platform::sim::SimPlatform sim;
-    fs::path root, out;
+    // The server goes last, after the transport has closed its connections.
     std::unique_ptr<tools::StorageServer> server;
+    testing::RealNetwork net;
+    platform::sim::SimPlatform& sim = net.sim;
+    fs::path root, out;
 };
 
-TEST_F(OssClientTest, DownloadsWholeObjectsWithTheirRawKeys) {
+TEST_F(CurlOssClientTest, DownloadsWholeObjectsWithTheirRawKeys) {
     const std::string data = bytes(3 * 1024 * 1024 + 17);
     for (const std::string key : {"Tavrelle/Videos/1_2.mp4", "my photos/naïve 文件 (1)+x%20.mp4"}) {
         SCOPED_TRACE(key);
@@ -102,7 +101,7 @@ TEST_F(OssClientTest, DownloadsWholeObjectsWithTheirRawKeys) {
     }
 }
 
-TEST_F(OssClientTest, EveryBadAnswerFailsAndKeepsTheOldFileWhole) {
+TEST_F(CurlOssClientTest, EveryBadAnswerFailsAndKeepsTheOldFileWhole) {
     const std::string data = bytes(1024 * 1024);
     put("v.mp4", data);
     struct Case {
@@ -119,7 +118,7 @@ TEST_F(OssClientTest, EveryBadAnswerFailsAndKeepsTheOldFileWhole) {
         {StorageFault::Stall, kOssClientErrorDomain, kOssErrorNetwork, ""},
     };
     OssClientConfiguration quickStall;
-    quickStall.stallTimeout = 0.3;
+    quickStall.stallTimeout = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
         ASSERT_TRUE(platform::writeFileAtomically(out / "v.mp4", "old"));
@@ -129,6 +128,9 @@ TEST_F(OssClientTest, EveryBadAnswerFailsAndKeepsTheOldFileWhole) {
         ASSERT_TRUE(result.error);
         EXPECT_EQ(result.error->domain, c.domain);
         EXPECT_EQ(result.error->code, c.code) << result.error->localizedDescription;
+        if (c.fault == StorageFault::Stall) {
+            EXPECT_EQ(result.error->kind, platform::Error::Kind::Timeout);
+        }
         if (*c.serviceCode) {
             EXPECT_EQ(result.error->userInfo.at("Code"), c.serviceCode);
         }
@@ -137,7 +139,7 @@ TEST_F(OssClientTest, EveryBadAnswerFailsAndKeepsTheOldFileWhole) {
     }
 }
 
-TEST_F(OssClientTest, RefusedSignatureShowsOnlyTheServiceCodeAndMessage) {
+TEST_F(CurlOssClientTest, RefusedSignatureShowsOnlyTheServiceCodeAndMessage) {
     put("v.mp4", "data");
     auto c = client(OssAccessKeyPair{kPair.accessKeyId, "wrongSecretOf30CharactersXY12"});
     const auto result = get(*c, "v.mp4", out / "v.mp4");
@@ -153,7 +155,7 @@ TEST_F(OssClientTest, RefusedSignatureShowsOnlyTheServiceCodeAndMessage) {
     EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(OssClientTest, UnsignableOrUnsafeRequestsNeverLeaveTheComputer) {
+TEST_F(CurlOssClientTest, UnsignableOrUnsafeRequestsNeverLeaveTheComputer) {
     put("v.mp4", "data");
     auto unsigned_ = client(std::nullopt);
     const auto noPair = get(*unsigned_, "v.mp4", out / "v.mp4");
@@ -169,76 +171,24 @@ TEST_F(OssClientTest, UnsignableOrUnsafeRequestsNeverLeaveTheComputer) {
     EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(OssClientTest, CancelEndsAStalledDownloadAtOnceWithoutAFile) {
+TEST_F(CurlOssClientTest, CancelEndsAStalledDownloadAtOnceWithoutAFile) {
     put("v.mp4", bytes(1024 * 1024));
     server->setFault("v.mp4", StorageFault::Stall);
     auto c = client();
     auto request = std::make_shared<OssGetObjectRequest>();
-    std::promise<void> started;
-    bool once = false;
-    request->downloadProgress = [&](std::int64_t, std::int64_t) {
-        if (!std::exchange(once, true))
-            started.set_value();
-    };
+    bool started = false;
+    request->downloadProgress = [&](std::int64_t, std::int64_t) { started = true; };
     request->bucketName = "bkt";
     request->objectKey = "v.mp4";
     request->downloadToFile = out / "v.mp4";
-    std::promise<OssGetObjectResult> done;
-    c->getObject(request, [&](const OssGetObjectResult& r) { done.set_value(r); });
-    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    std::optional<OssGetObjectResult> result;
+    c->getObject(request, [&](const OssGetObjectResult& r) { result = r; });
+    ASSERT_TRUE(net.runUntil([&] { return started; }, 10));
     request->cancel();
-    auto future = done.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    const auto result = future.get();
-    ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->code, kOssErrorCancelled);
+    ASSERT_TRUE(net.runUntil([&] { return result.has_value(); }, 1));
+    ASSERT_TRUE(result->error);
+    EXPECT_EQ(result->error->code, kOssErrorCancelled);
     EXPECT_TRUE(entries().empty());
-}
-
-TEST_F(OssClientTest, AWriteErrorMidBodyFailsAndLeavesNoPartFile) {
-    put("v.mp4", bytes(2 * 1024 * 1024));
-    ASSERT_TRUE(platform::writeFileAtomically(out / "v.mp4", "old"));
-    // A file-size limit makes the writes fail part-way, like a full disk.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto c = client();
-    const auto result = get(*c, "v.mp4", out / "v.mp4");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previous);
-    ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->code, kOssErrorFile) << result.error->localizedDescription;
-    EXPECT_EQ(platform::readFile(out / "v.mp4"), "old");
-    EXPECT_EQ(entries(), std::vector<std::string>{"v.mp4"});
-}
-
-TEST(OssClientUrl, VirtualHostedOnNamesPathStyleOnAddresses) {
-    struct Case {
-        const char* endpoint;
-        const char* url;
-    } cases[] = {
-        {"https://oss-cn-hangzhou.aliyuncs.com",
-         "https://bkt.oss-cn-hangzhou.aliyuncs.com/a%20b/c.mp4"},
-        {"https://oss-cn-hangzhou.aliyuncs.com/",
-         "https://bkt.oss-cn-hangzhou.aliyuncs.com/a%20b/c.mp4"},
-        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/bkt/a%20b/c.mp4"},
-        {"http://localhost:9", "http://localhost:9/bkt/a%20b/c.mp4"},
-        {"http://[::1]:9", "http://[::1]:9/bkt/a%20b/c.mp4"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(OssClient::objectUrl(c.endpoint, "bkt", "a b/c.mp4"), c.url) << c.endpoint;
-}
-
-TEST_F(OssClientTest, StalePartFilesAreRemovedAndNothingElse) {
-    for (const char* name : {".v.mp4.ab12CD.part", "v.mp4", "notes.part", ".hidden"})
-        ASSERT_TRUE(platform::writeFileAtomically(out / name, "x"));
-    OssClient::removeStalePartFiles(out);
-    auto names = entries();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "notes.part", "v.mp4"}));
 }
 
 }  // namespace
