@@ -26,10 +26,13 @@ inline constexpr const char* kOssAccessKeyIdVariable = "PARVONEL_OSS_ACCESS_KEY_
 inline constexpr const char* kOssAccessKeySecretVariable = "PARVONEL_OSS_ACCESS_KEY_SECRET";
 
 // Reads a key-pair file; refuses one that is not a regular file owned by the
-// user, or that its group or others may read or write.
+// user (a link, a FIFO, a device), that its group or others may read or
+// write, or that is larger than a key pair could be.
+inline constexpr long kLongestCredentialsFile = 64 * 1024;
 OssAccessKeyPairLoad loadOssAccessKeyPairFile(const std::filesystem::path& file);
 
-// The environment's pair, when both variables are set.
+// The environment's pair, when both variables are set. Both variables are
+// removed from the environment when read; the pair is kept for later calls.
 std::optional<OssAccessKeyPairLoad> loadOssAccessKeyPairFromEnvironment();
 
 // The environment's pair when both variables are set, otherwise the file in

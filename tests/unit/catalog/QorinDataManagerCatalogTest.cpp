@@ -427,8 +427,23 @@ TEST_F(CatalogManagerTest, LocalVideoStateAndList) {
 
     m.deleteVideo("anything/a.mp4");
     EXPECT_FALSE(fs::exists(videos / "a.mp4"));
+    EXPECT_EQ(m.fetchVideoState("a.mp4"), kVideoNotDownloaded);
     EXPECT_EQ(m.fetchVideoState("a.mp4"), 0);
     m.deleteVideo("anything/a.mp4");  // already gone: nothing happens
+}
+
+TEST_F(CatalogManagerTest, DownloadedVideosAreListedNewestFirst) {
+    const fs::path videos = world.sim.sandbox() / "Documents" / "Videos";
+    const auto now = fs::file_time_type::clock::now();
+    // Written in an order that is neither the age nor the name order.
+    const std::pair<const char*, int> files[] = {
+        {"b.mp4", 30}, {"d.mov", 10}, {"a.mpg", 20}, {"c.mp4", 40}};
+    for (const auto& [name, ageMinutes] : files) {
+        ASSERT_TRUE(platform::writeFileAtomically(videos / name, name));
+        fs::last_write_time(videos / name, now - std::chrono::minutes(ageMinutes));
+    }
+    EXPECT_EQ(QorinDataManager::allDownloadedVideoList(),
+              (std::vector<std::string>{"d.mov", "a.mpg", "b.mp4", "c.mp4"}));
 }
 
 }  // namespace

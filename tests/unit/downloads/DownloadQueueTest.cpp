@@ -213,6 +213,53 @@ TEST_F(DownloadQueueTest, FailuresNotifyLeaveTheQueueAndStartTheNext) {
     }
 }
 
+TEST_F(DownloadQueueTest, FailureTextsCarryOnePrefixAndAreAlwaysValidText) {
+    auto& settings = ImplementerSettings::sharedInstance();
+    const std::string url = "http://127.0.0.1:9002/" + settings.hongkong.bucket + "/" + kA;
+    struct Case {
+        const char* name;
+        SimHttpAnswer answer;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"reset connection",
+         SimHttpAnswer::failing(platform::Error::make(platform::Error::Kind::Network,
+                                                      "Recv failure: Connection reset by peer")),
+         "The download failed: Recv failure: Connection reset by peer"},
+        {"service message that is not UTF-8",
+         SimHttpAnswer::with(403, "application/xml",
+                             "<Error><Code>AccessDenied</Code><Message>\xff\xfe\xc3</Message>"
+                             "</Error>"),
+         R"({"Code":"AccessDenied"})"},
+        {"service code that is not a word",
+         SimHttpAnswer::with(403, "application/xml",
+                             "<Error><Code>Date: Thu</Code><Message>m</Message></Error>"),
+         "The storage service answered with HTTP status 403."},
+    };
+    auto& m = configured();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delivered().clear();
+        sim.simHttp().answer(url, c.answer);
+        m.downloadVideo(kA);
+        ASSERT_TRUE(waitFor([&] { return idle() && notificationCount() == 1; }));
+        EXPECT_EQ(delivered()[0].message, c.message);
+    }
+}
+
+TEST_F(DownloadQueueTest, AQueuedVideoReadsQueuedEvenWhenItsFileExists) {
+    auto& m = configured();
+    ASSERT_TRUE(platform::writeFileAtomically(
+        fs::path(QorinDataManager::videosFolder()) / fs::path(kB).filename(), "an older copy"));
+    EXPECT_EQ(m.fetchVideoState(kB), kVideoDownloaded);
+    m.downloadVideo(kA);
+    m.downloadVideo(kB);
+    EXPECT_EQ(m.fetchVideoState(kB), kVideoQueued);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_EQ(m.fetchVideoState(kB), kVideoDownloaded);
+    EXPECT_EQ(videoFile(kB), body(kB));
+}
+
 TEST_F(DownloadQueueTest, AnUnwritableVideosFolderTakesTheFailurePath) {
     auto& m = configured();
     fs::remove_all(QorinDataManager::videosFolder());
@@ -253,9 +300,15 @@ TEST_F(DownloadQueueTest, CancellingWaitingAndRunningDownloads) {
 
 TEST_F(DownloadQueueTest, CancelAllStopsTheRunningDownloadAndStartsNothing) {
     auto& m = configured();
-    m.cancelAllDownloadingTask();  // empty queue: nothing to do
+    // The request of a finished download stays stored until cancel-all.
+    m.downloadVideo(kD);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    ASSERT_TRUE(m.currentRequest());
+    m.cancelAllDownloadingTask();  // empty queue: only the request is cleared
     EXPECT_TRUE(idle());
     EXPECT_FALSE(m.currentRequest());
+    EXPECT_EQ(videoFile(kD), body(kD));
+    m.deleteVideo(kD);
 
     service.setFault(kA, Fault::Stall);
     m.downloadVideo(kA);
@@ -268,7 +321,7 @@ TEST_F(DownloadQueueTest, CancelAllStopsTheRunningDownloadAndStartsNothing) {
     ASSERT_TRUE(waitFor([&] { return notificationCount() == 1; }));
     sim.advance(0.1);
     EXPECT_TRUE(idle());
-    EXPECT_EQ(started(), std::vector<std::string>{kA});
+    EXPECT_EQ(started(), (std::vector<std::string>{kD, kA}));
     EXPECT_TRUE(videosEntries().empty());
 }
 

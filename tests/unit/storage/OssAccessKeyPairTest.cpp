@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -81,11 +83,48 @@ TEST_F(OssAccessKeyPairTest, EnvironmentPairWinsOverTheFile) {
     ::setenv(kOssAccessKeyIdVariable, "EnvId", 1);
     EXPECT_EQ(loadOssAccessKeyPair(sim.configRoot()).keyPair->accessKeyId,
               "LTAI4Fexampleid24chars00");  // half a pair is no pair
+    ::setenv(kOssAccessKeyIdVariable, "EnvId", 1);
     ::setenv(kOssAccessKeySecretVariable, "EnvSecret", 1);
     const auto load = loadOssAccessKeyPair(sim.configRoot());
     ASSERT_TRUE(load.keyPair);
     EXPECT_EQ(load.keyPair->accessKeyId, "EnvId");
     EXPECT_EQ(load.keyPair->accessKeySecret, "EnvSecret");
+}
+
+TEST_F(OssAccessKeyPairTest, TheEnvironmentPairLeavesTheEnvironmentOnceRead) {
+    ::setenv(kOssAccessKeyIdVariable, "EnvId", 1);
+    ::setenv(kOssAccessKeySecretVariable, "EnvSecret", 1);
+    ASSERT_TRUE(loadOssAccessKeyPair(sim.configRoot()).keyPair);
+    // Children started from now on inherit neither variable.
+    EXPECT_EQ(std::getenv(kOssAccessKeyIdVariable), nullptr);
+    EXPECT_EQ(std::getenv(kOssAccessKeySecretVariable), nullptr);
+    for (char** entry = environ; *entry; ++entry)
+        EXPECT_EQ(std::string(*entry).find("EnvSecret"), std::string::npos);
+    // Later reads still have the pair.
+    const auto again = loadOssAccessKeyPair(sim.configRoot());
+    ASSERT_TRUE(again.keyPair);
+    EXPECT_EQ(again.keyPair->accessKeySecret, "EnvSecret");
+}
+
+TEST_F(OssAccessKeyPairTest, NonRegularOrHugeFilesAreRefusedWithoutReading) {
+    const fs::path file = fs::path(sim.configRoot()) / kOssCredentialsFileName;
+    fs::create_directories(sim.configRoot());
+    // A FIFO nobody writes to would block an open or a read for good.
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    auto load = loadOssAccessKeyPair(sim.configRoot());
+    EXPECT_FALSE(load.keyPair);
+    EXPECT_NE(load.problem.find("regular file"), std::string::npos) << load.problem;
+    fs::remove(file);
+
+    fs::create_directory(file, sim.configRoot());
+    ::chmod(file.c_str(), 0700);
+    EXPECT_FALSE(loadOssAccessKeyPair(sim.configRoot()).keyPair);
+    fs::remove(file);
+
+    write(std::string(kLongestCredentialsFile + 1, ' ') + kGoodFile, 0600);
+    load = loadOssAccessKeyPair(sim.configRoot());
+    EXPECT_FALSE(load.keyPair);
+    EXPECT_NE(load.problem.find("too large"), std::string::npos) << load.problem;
 }
 
 }  // namespace
