@@ -51,12 +51,12 @@ std::string failureMessage(const OssError& error) {
 void QorinDataManager::configureStorageClients() {
     const ImplementerSettings& settings = ImplementerSettings::sharedInstance();
     const OssAccessKeyPairLoad load = loadOssAccessKeyPair(platform::current().configRoot());
-    if (!load.keyPair)
-        platform::log(load.problem);
+    if (!load)
+        platform::log(load.error().message);
     platform::RunLoop& mainLoop = platform::mainRunLoop();
     const std::weak_ptr<int> alive = alive_;
     // The user is told on the next turn of the run loop, after the request fails.
-    OssRequestSigner signer(load.keyPair, [&mainLoop, alive] {
+    OssRequestSigner signer(load.asOptional(), [&mainLoop, alive] {
         mainLoop.post([alive] {
             if (!alive.expired())
                 notifyUser(platform::localized("Aliyun init failed"));

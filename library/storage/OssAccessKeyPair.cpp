@@ -28,15 +28,16 @@ bool isWellFormed(const std::string& value) {
     return true;
 }
 
-OssAccessKeyPairLoad problem(std::string text) {
-    return {std::nullopt, std::move(text)};
+OssAccessKeyPairLoad problem(std::string text,
+                             platform::Error::Kind kind = platform::Error::Kind::BadData) {
+    return platform::Error::make(kind, std::move(text));
 }
 
 OssAccessKeyPairLoad checked(OssAccessKeyPair pair, const std::string& source) {
     if (!isWellFormed(pair.accessKeyId) || !isWellFormed(pair.accessKeySecret))
         return problem("The storage key pair in " + source +
                        " is malformed: the id and the secret must be letters and digits.");
-    return {std::move(pair), {}};
+    return pair;
 }
 }  // namespace
 
@@ -47,9 +48,11 @@ OssAccessKeyPairLoad loadOssAccessKeyPairFile(const std::filesystem::path& file)
     struct stat before {};
     if (::lstat(file.c_str(), &before) != 0) {
         if (errno == ENOENT)
-            return problem("No storage key pair is configured (" + name + " does not exist).");
-        return problem("Cannot read the storage key pair file " + name + ": " +
-                       std::strerror(errno));
+            return problem("No storage key pair is configured (" + name + " does not exist).",
+                           platform::Error::Kind::File);
+        return problem(
+            "Cannot read the storage key pair file " + name + ": " + std::strerror(errno),
+            platform::Error::Kind::File);
     }
     auto refused = [&name] {
         return problem("Refusing the storage key pair file " + name +

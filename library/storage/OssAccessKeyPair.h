@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Error.h"
+
 namespace parvonel {
 
 // The storage access key pair. A secret: it is read from a file only its owner
@@ -13,11 +15,8 @@ struct OssAccessKeyPair {
     std::string accessKeySecret;
 };
 
-struct OssAccessKeyPairLoad {
-    std::optional<OssAccessKeyPair> keyPair;
-    // Why no key pair was loaded (names no secret); empty when one was.
-    std::string problem;
-};
+// The pair, or why none was loaded (the message names no secret).
+using OssAccessKeyPairLoad = platform::Result<OssAccessKeyPair>;
 
 // The file in the configuration folder that holds the key pair as a JSON
 // object {"access_key_id": ..., "access_key_secret": ...}.

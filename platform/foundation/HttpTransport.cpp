@@ -6,10 +6,6 @@
 
 namespace platform {
 
-std::string describe(const Error& error) {
-    return error.message;
-}
-
 bool isLoopbackAddress(std::string_view numeric) {
     const std::string text(numeric);
     in_addr v4{};

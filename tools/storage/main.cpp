@@ -86,10 +86,10 @@ int main(int argc, char** argv) {
         return usage();
 
     const OssAccessKeyPairLoad load = loadOssAccessKeyPair(configRoot);
-    if (!load.keyPair)
-        std::cerr << load.problem << "\n";
+    if (!load)
+        std::cerr << load.error().message << "\n";
     auto provider = std::make_shared<OssCredentialProvider>(OssRequestSigner(
-        load.keyPair, [] { std::cerr << "Aliyun init failed: no key pair to sign with.\n"; }));
+        load.asOptional(), [] { std::cerr << "Aliyun init failed: no key pair to sign with.\n"; }));
     ToolPlatform tool;
     OssClient client(region->endpoint, provider);
 

@@ -88,9 +88,6 @@ class HttpTransport {
     virtual std::size_t activeCount() const = 0;
 };
 
-// The one-line form of an error of the transport, for logs and messages.
-std::string describe(const Error& error);
-
 // Whether a numeric address is this computer (127.0.0.0/8 or ::1, also as
 // an IPv4-mapped IPv6 address). Only the canonical numeric forms count.
 bool isLoopbackAddress(std::string_view numeric);

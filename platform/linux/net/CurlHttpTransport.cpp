@@ -95,6 +95,8 @@ struct CurlHttpTransport::Worker {
     Worker(RunLoop& l, std::weak_ptr<int> a, CurlHttpTransport* o)
         : loop(l), alive(std::move(a)), owner(o), multi(curl_multi_init()) {}
     ~Worker() {
+        for (auto& [id, transfer] : running)
+            curl_multi_remove_handle(multi, transfer->easy);
         running.clear();
         if (multi)
             curl_multi_cleanup(multi);
