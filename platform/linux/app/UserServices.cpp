@@ -34,26 +34,33 @@ class DbusUserNotifications : public QObject, public UserNotificationCenter {
                     SLOT(notificationClosed(uint, uint)));
     }
 
-    bool deliver(const std::string& title, const std::string& message) override {
+    void deliver(const std::string& title, const std::string& message,
+                 std::function<void(bool)> answered) override {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected() || !bus.interface() ||
-            !bus.interface()->isServiceRegistered(kNotifications).value())
-            return false;
+            !bus.interface()->isServiceRegistered(kNotifications).value()) {
+            if (answered)
+                answered(false);
+            return;
+        }
         QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
                                                            kNotifications, "Notify");
         call << QString::fromStdString(appName_) << uint(0) << QString()
              << QString::fromStdString(title) << QString::fromStdString(message)
              << QStringList{"default", QString::fromStdString(localized("Open"))} << QVariantMap{}
              << int(-1);
+        // Delivered only once the service answers with an id; the watcher is
+        // ours, so no answer outlives this centre.
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                         [this](QDBusPendingCallWatcher* w) {
+                         [this, answered = std::move(answered)](QDBusPendingCallWatcher* w) {
                              QDBusPendingReply<uint> reply = *w;
+                             w->deleteLater();
                              if (reply.isValid())
                                  ours_.insert(reply.value());
-                             w->deleteLater();
+                             if (answered)
+                                 answered(reply.isValid());
                          });
-        return true;
     }
 
   public slots:
