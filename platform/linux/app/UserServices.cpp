@@ -3,10 +3,14 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QFileDialog>
 #include <QObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QVariantMap>
 
 #include "platform/Platform.h"
@@ -119,12 +123,60 @@ class QtOpenPanel : public OpenPanel {
 
 }  // namespace
 
-bool DesktopWorkspace::isOpenableURL(const std::string& url) {
-    for (const char* scheme : {"https://", "http://", "mailto:"}) {
-        if (url.rfind(scheme, 0) == 0)
-            return url.find_first_of("\r\n") == std::string::npos;
+namespace {
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A mail address may carry a subject and a body, nothing else: other header
+// fields ("attach", "cc", "bcc", "from") could make the mail program attach
+// files or send elsewhere.
+bool isPlainMailAddress(const std::string& url) {
+    const std::size_t query = url.find('?');
+    const std::string to = lowerCase(url.substr(0, query));
+    if (to.find("%3f") != std::string::npos || to.find('&') != std::string::npos)
+        return false;
+    if (query == std::string::npos)
+        return true;
+    const std::string fields = url.substr(query + 1);
+    std::size_t start = 0;
+    while (start <= fields.size()) {
+        std::size_t end = fields.find('&', start);
+        if (end == std::string::npos)
+            end = fields.size();
+        const std::string field = fields.substr(start, end - start);
+        const std::string name = lowerCase(
+            QUrl::fromPercentEncoding(QByteArray::fromStdString(field.substr(0, field.find('='))))
+                .toStdString());
+        if (!field.empty() && name != "subject" && name != "body")
+            return false;
+        start = end + 1;
     }
-    return false;
+    return true;
+}
+
+// The program's environment without the storage key pair: children (the
+// opener and the browser it starts) get no secret.
+QProcessEnvironment childEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (name.startsWith("PARVONEL_OSS_"))
+            environment.remove(name);
+    }
+    return environment;
+}
+
+}  // namespace
+
+bool DesktopWorkspace::isOpenableURL(const std::string& url) {
+    if (url.find_first_of("\r\n") != std::string::npos)
+        return false;
+    if (url.rfind("mailto:", 0) == 0)
+        return isPlainMailAddress(url);
+    return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
 }
 
 bool DesktopWorkspace::openURL(const std::string& url) {
@@ -132,8 +184,20 @@ bool DesktopWorkspace::openURL(const std::string& url) {
         log("Refused to open " + url);
         return false;
     }
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty()) {
+        log("Cannot open " + url + ": xdg-open is missing (package xdg-utils).");
+        current().userNotifications().deliver(
+            localized("Parvonel"),
+            localized("Parvonel cannot open web or mail addresses: install xdg-utils."));
+        return false;
+    }
     // An argument list: the address is never read by a shell.
-    return QProcess::startDetached("xdg-open", {QString::fromStdString(url)});
+    QProcess process;
+    process.setProgram(opener);
+    process.setArguments({QString::fromStdString(url)});
+    process.setProcessEnvironment(childEnvironment());
+    return process.startDetached();
 }
 
 void DesktopWorkspace::requestReview() {
