@@ -93,6 +93,7 @@ class QtOpenPanel : public OpenPanel {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(QString::fromStdString(options.message));
         dialog->setLabelText(QFileDialog::LookIn, QString::fromStdString(options.message));
+        dialog->setDirectory(QString::fromStdString(videosFolder().string()));
         if (options.canChooseDirectories && !options.canChooseFiles)
             dialog->setFileMode(QFileDialog::Directory);
         else
@@ -122,6 +123,14 @@ class QtOpenPanel : public OpenPanel {
 };
 
 }  // namespace
+
+std::filesystem::path videosFolder() {
+    // Qt reads the Videos entry of xdg-user-dirs ("user-dirs.dirs").
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QDir(videos).exists())
+        return videos.toStdString();
+    return QDir::homePath().toStdString();
+}
 
 namespace {
 

@@ -226,6 +226,54 @@ TEST(UserServicesTest, XdgOpenGetsTheAddressAsOneArgumentAndNoSecret) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 }
 
+TEST(UserServicesTest, ImportChooserOpensInTheUsersVideosFolderElseAtHome) {
+    ScratchFolder folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config) << "run inside the headless desktop";
+    const fs::path dirs = fs::path(config) / "user-dirs.dirs";
+    const fs::path clips = folder.path() / "Clips";
+    {
+        std::ofstream out(dirs);
+        out << "XDG_VIDEOS_DIR=\"" << clips.string() << "\"\n";
+    }
+    struct Case {
+        const char* label;
+        bool folderExists;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the Videos folder of user-dirs.dirs", true, clips.string()},
+        {"a Videos folder that is not there", false, QDir::homePath().toStdString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.folderExists)
+            fs::create_directories(clips);
+        else
+            fs::remove_all(clips);
+        EXPECT_EQ(platform::real::videosFolder(), fs::path(c.expected));
+
+        platform::sim::SimPlatform sim;
+        auto panel = platform::real::makeQtOpenPanel();
+        std::optional<std::vector<std::string>> chosen;
+        panel->begin({.message = "Select a local video.(mpg, mov, mp4)",
+                      .allowsMultipleSelection = true,
+                      .allowedFileTypes = {"mp4"}},
+                     [&](std::vector<std::string> paths) { chosen = std::move(paths); });
+        QFileDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible())
+                dialog = d;
+        }
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), fs::path(c.expected));
+        dialog->reject();
+        ASSERT_TRUE(waitFor([&] { return chosen.has_value(); }));
+        EXPECT_TRUE(chosen->empty());
+    }
+    fs::remove(dirs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

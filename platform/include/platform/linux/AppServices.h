@@ -22,6 +22,10 @@ std::unique_ptr<StatusBar> makeQtStatusBar(RunLoop& runLoop);
 std::unique_ptr<ViewFactory> makeQtViews();
 // org.freedesktop.Notifications on the session bus.
 std::unique_ptr<UserNotificationCenter> makeDbusUserNotifications(const std::string& appName);
+// The user's Videos folder (xdg-user-dirs), or the home folder without one;
+// the import's file chooser opens there.
+std::filesystem::path videosFolder();
+
 // Opens addresses with xdg-open (an argument list, never a shell, and an
 // environment without the storage key pair); without xdg-open it logs one
 // line and tells the user. The review request opens `reviewURL` when one is set.
