@@ -229,6 +229,15 @@ TEST(LocalizationTablesTest, EnglishIsTheTableUnderEveryLanguage) {
     auto chinese = platform::Localization::load(resources, "zh");
     EXPECT_EQ(chinese.localized("english_faq", ""), "chinese_faq");
     EXPECT_EQ(chinese.localized("A key no table has"), "A key no table has");
+    // A key the language's table lacks reads as its English text.
+    const fs::path scratch = fs::path(::testing::TempDir()) / "localization-fallback";
+    fs::create_directories(scratch / "localization");
+    std::ofstream(scratch / "localization" / "en.json") << R"({"Mac Display": "Main Display"})";
+    std::ofstream(scratch / "localization" / "zh.json") << R"({"Display": "显示器"})";
+    auto partial = platform::Localization::load(scratch, "zh");
+    EXPECT_EQ(partial.localized("Mac Display"), "Main Display");
+    EXPECT_EQ(partial.localized("Display"), "显示器");
+    fs::remove_all(scratch);
     // A language that is no plain code names no file.
     for (const char* odd : {"../zh", "", "zh/../en", "ZH"})
         EXPECT_EQ(platform::Localization::load(resources, odd).localized("english_faq", ""), "")
