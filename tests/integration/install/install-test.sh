@@ -41,6 +41,16 @@ done
 check "the layouts are installed" bash -c "ls '$share/parvonel/resources/layouts' | grep -q ."
 check "the scalable icon is installed" test -s "$share/icons/hicolor/scalable/apps/parvonel.svg"
 
+# The deliverables that travel with the program, where the build made them.
+if [ -x "$build/libexec/parvonel/kovra-login-helper" ]; then
+  check "the login helper is installed beside the program" \
+    test -x "$prefix/libexec/parvonel/kovra-login-helper"
+fi
+if [ -d "$build/saver/Parvonel.saver" ]; then
+  check "the screen-saver module is installed as a resource" \
+    test -x "$share/parvonel/resources/Parvonel.saver/KovraScreenSaver"
+fi
+
 entry=$share/applications/parvonel.desktop
 check "the desktop entry is valid" desktop-file-validate "$entry"
 check "the desktop entry starts the installed program" grep -qx "Exec=$prefix/bin/parvonel" "$entry"
