@@ -73,7 +73,6 @@ int main(int argc, char** argv) {
         preview = std::make_unique<QWidget>();
         preview->setWindowTitle("KovraScreenSaver");
         preview->setAttribute(Qt::WA_NativeWindow);
-        preview->setStyleSheet("background: black;");
         preview->resize(640, 360);
         preview->show();
         kind = Kind::Given;

@@ -1,6 +1,7 @@
 // A window of another client for the module to draw into: made red (so an
 // unpainted window shows), placed exactly (override-redirect), its id printed.
-// Reads commands from stdin: "destroy" destroys it; end of input ends the
+// Reads commands from stdin: "resize WxH" resizes it, "destroy" destroys it;
+// each is answered with a line once the server has it. End of input ends the
 // program.
 #include <xcb/xcb.h>
 
@@ -33,7 +34,15 @@ int main(int argc, char** argv) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     std::cout << window << std::endl;
     for (std::string line; std::getline(std::cin, line);) {
-        if (line == "destroy") {
+        int w = 0, h = 0;
+        if (std::sscanf(line.c_str(), "resize %dx%d", &w, &h) == 2) {
+            const std::uint32_t size[] = {static_cast<std::uint32_t>(w),
+                                          static_cast<std::uint32_t>(h)};
+            xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 size);
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            std::cout << "resized" << std::endl;
+        } else if (line == "destroy") {
             xcb_destroy_window(c, window);
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             std::cout << "destroyed" << std::endl;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The module in a window of another client (-window-id), on a headless desktop:
-# it fills the window with moving video, ends within a second of SIGTERM
-# leaving no process behind, and ends when its window is destroyed.
+# it fills the window with moving video and follows its size, ends within a
+# second of SIGTERM leaving no process behind, and ends when its window is
+# destroyed.
 #   saver-window-test.sh PROGRAM TEST_WINDOW_HELPER
 set -uo pipefail
 program=$1
@@ -41,6 +42,12 @@ else
     fail "no video in the window (top, bottom, sides, centre)"
     cat "$work/module.log"
 fi
+
+echo "== the picture follows the window's size"
+echo "resize 700x600" >&"${WINDOW[1]}"
+read -r -t 5 answer <&"${WINDOW[0]}"
+# The frame refresh runs once a second.
+wait_for_video 3 700,400 797,697 || fail "the picture did not follow a larger window"
 
 echo "== SIGTERM ends it within a second"
 children=$(pgrep -P "$module" | wc -l)
