@@ -25,6 +25,11 @@ else
     mkdir -p "$home"
 fi
 export HOME=$home
+# A copy of the deliverable, as a user would install it (and where nobody
+# may read it, wherever the build tree lies).
+cp -r "$(dirname "$program")" "$home/Parvonel.saver"
+program=$home/Parvonel.saver/$(basename "$program")
+[ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$home"
 cat >"$HOME/.xscreensaver" <<CONF
 mode:		one
 selected:	0
