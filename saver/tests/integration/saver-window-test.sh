@@ -2,7 +2,7 @@
 # The module in a window of another client (-window-id), on a headless desktop:
 # it fills the window with moving video and follows its size, ends within a
 # second of SIGTERM leaving no process behind, and ends when its window is
-# destroyed.
+# destroyed; with -window it plays in a window of its own until that closes.
 #   saver-window-test.sh PROGRAM TEST_WINDOW_HELPER
 set -uo pipefail
 program=$1
@@ -70,6 +70,26 @@ if took=$(wait_gone "$module" 1); then
     echo "ended after $took ms"
 else
     fail "still running a second after its window went"
+fi
+
+echo "== -window plays in a window of its own, which closes like any other"
+"$program" -window >"$work/own.log" 2>&1 &
+module=$!
+pids+=("$module")
+own=""
+for _ in $(seq 100); do
+    own=$(xdotool search --name '^KovraScreenSaver$' 2>/dev/null | head -n 1)
+    [ -n "$own" ] && break
+    sleep 0.1
+done
+if [ -n "$own" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$own")"
+    wait_for_video 20 $((X + WIDTH / 2)),$((Y + HEIGHT / 2)) $((X + 5)),$((Y + 5)) ||
+        fail "no video in its own window"
+    wmctrl -i -c "$own"
+    wait_gone "$module" 2 >/dev/null || fail "still running after its window was closed"
+else
+    fail "no window of its own"
 fi
 
 echo "== an unknown window is refused"
