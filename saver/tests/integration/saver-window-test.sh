@@ -2,7 +2,8 @@
 # The module in a window of another client (-window-id), on a headless desktop:
 # it fills the window with moving video and follows its size, ends within a
 # second of SIGTERM leaving no process behind, and ends when its window is
-# destroyed; with -window it plays in a window of its own until that closes.
+# destroyed; with nothing to play it shows black; with -window it plays in a
+# window of its own until that closes.
 #   saver-window-test.sh PROGRAM TEST_WINDOW_HELPER
 set -uo pipefail
 program=$1
@@ -71,6 +72,29 @@ if took=$(wait_gone "$module" 1); then
 else
     fail "still running a second after its window went"
 fi
+
+echo "== nothing to play shows black"
+coproc EMPTY { exec "$helper" 300x300+600+100; }
+pids+=("$EMPTY_PID")
+read -r -t 10 empty_window <&"${EMPTY[0]}"
+config=$work/empty-config
+mkdir -p "$config/quillmere.KovraScreenSaver" "$work/empty-folder"
+printf '{"kVideoPathString": "%s/gone.mp4"}\n' "$work/empty-folder" \
+    >"$config/quillmere.KovraScreenSaver/Defaults.json"
+XDG_CONFIG_HOME=$config "$program" -window-id "$empty_window" >"$work/empty.log" 2>&1 &
+module=$!
+pids+=("$module")
+black=0
+for _ in $(seq 40); do
+    shot empty
+    read -r r g b < <(pixel empty 750 250)
+    [ $((r + g + b)) -lt 10 ] && { black=1; break; }
+    sleep 0.25
+done
+[ "$black" = 1 ] || fail "the window is not black without a video (last $r $g $b)"
+kill -TERM "$module"
+wait_gone "$module" 1 >/dev/null || fail "still running a second after SIGTERM"
+exec {EMPTY[1]}>&-
 
 echo "== -window plays in a window of its own, which closes like any other"
 "$program" -window >"$work/own.log" 2>&1 &
