@@ -125,8 +125,11 @@ void MpvSaverPlayer::drainEvents() {
             auto* property = static_cast<mpv_event_property*>(event->data);
             const bool ended =
                 property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data) != 0;
-            if (ended && item_ && loadsStarted_ >= loadsAsked_ && onEnd_)
-                onEnd_(itemId_);
+            if (ended && item_ && loadsStarted_ >= loadsAsked_ && onEnd_) {
+                // The handler may set a new handler while it runs.
+                const EndHandler handler = onEnd_;
+                handler(itemId_);
+            }
         }
     }
 }

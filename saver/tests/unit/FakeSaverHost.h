@@ -173,8 +173,10 @@ class FakeSaverHost : public SaverHost {
 
     // Ends the current item's pass, as the player reports it.
     void endPass() {
-        if (player && player->onEnd && player->currentItem())
-            player->onEnd(*player->currentItem());
+        if (player && player->onEnd && player->currentItem()) {
+            const auto handler = player->onEnd;
+            handler(*player->currentItem());
+        }
     }
 
     double now = 0;

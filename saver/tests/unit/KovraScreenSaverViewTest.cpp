@@ -207,6 +207,24 @@ TEST_F(SaverViewTest, TheFrameRefreshFollowsTheWindowWithinASecond) {
     EXPECT_EQ(host.layer->frame, (Rect{0, 0, 800, 600}));
 }
 
+TEST_F(SaverViewTest, TheBaseAnimatesAtItsIntervalOnlyWhileAnimating) {
+    struct CountingView : ScreenSaverView {
+        using ScreenSaverView::ScreenSaverView;
+        void animateOneFrame() override { ++frames; }
+        int frames = 0;
+    };
+    CountingView view(host, kScreen, false);
+    view.setAnimationTimeInterval(0.25);
+    view.startAnimation();
+    view.startAnimation();  // a second start adds no second timer
+    host.advance(1.0);
+    EXPECT_EQ(view.frames, 4);
+    view.stopAnimation();
+    host.advance(1.0);
+    EXPECT_EQ(view.frames, 4);
+    EXPECT_FALSE(view.isAnimating());
+}
+
 TEST_F(SaverViewTest, DestroyingTheViewCleansUp) {
     host.addFile("/v/a.mp4");
     auto view = makeView({{kVideoPathString, "/v/a.mp4"}});
