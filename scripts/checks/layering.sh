@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layers by their includes: the system's own code (core/, library/ and
-# the other subsystem folders) sees only the platform's interfaces, never a
+# the other subsystem folders, but for a module's own platform part in its
+# linux/ folder and its tests) sees only the platform's interfaces, never a
 # desktop library; core/ also no network library and nothing of the layers
 # above it. Prints each offending line; exits non-zero when there is one.
 set -uo pipefail
@@ -23,6 +24,7 @@ check() {  # description, extended regex after "#include", folders...
     shift 2
     local found
     found=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' \
+        --exclude-dir=linux --exclude-dir=tests \
         "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]?($pattern)" "$@" 2>/dev/null)
     if [ -n "$found" ]; then
         echo "$what:"
