@@ -17,6 +17,7 @@
 #include "platform/InputIdleTime.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/LoginItems.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OpenPanel.h"
 #include "platform/Player.h"
@@ -25,8 +26,8 @@
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
-#include "platform/StillFrame.h"
 #include "platform/StatusItem.h"
+#include "platform/StillFrame.h"
 #include "platform/SystemVersion.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
@@ -65,6 +66,7 @@ class Platform {
     InputIdleTime& inputIdleTime() { return *inputIdleTime_; }
     DesktopPicture& desktopPicture() { return *desktopPicture_; }
     HotKeyCenter& hotKeys() { return *hotKeys_; }
+    LoginItems& loginItems() { return *loginItems_; }
     Application& application() { return *application_; }
     StatusBar& statusBar() { return *statusBar_; }
     ViewFactory& views() { return *views_; }
@@ -132,6 +134,7 @@ class Platform {
     std::unique_ptr<InputIdleTime> inputIdleTime_;
     std::unique_ptr<DesktopPicture> desktopPicture_;
     std::unique_ptr<HotKeyCenter> hotKeys_;
+    std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<StatusBar> statusBar_;
     std::unique_ptr<ViewFactory> views_;
