@@ -62,6 +62,7 @@ run_suite debug "$jobs" -LE integration
 run_check tidy env TIDY_JOBS="$jobs" bash scripts/checks/tidy.sh build
 run_suite debug 1 -L integration
 run_suite asan "$jobs" -L unit
+eval "$(bash scripts/fuzz.sh --tally)"  # each fuzz target for 30 s: one result each
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
