@@ -44,6 +44,23 @@ bool copyFileAtomically(const std::filesystem::path& source,
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
+// Why a regular-file read failed.
+enum class FileReadError { none, notFound, accessDenied, notRegularFile, tooLarge, ioError };
+
+struct FileReadResult {
+    std::string contents;
+    FileReadError error = FileReadError::none;
+    int errorNumber = 0;  // errno of the failed step, 0 when the file itself was refused
+    std::string reason;   // short text for a log line, empty on success
+
+    bool ok() const { return error == FileReadError::none; }
+};
+
+// Reads a file only when it is a regular file (not a link, FIFO, device or
+// folder) of at most maxBytes, so a stray special file can neither block the
+// caller nor fill memory.
+FileReadResult readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
+
 bool fileExists(const std::filesystem::path& path);
 
 // A name taken from a path or key is usable as a file name in a folder only when

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
@@ -112,6 +114,32 @@ TEST_F(FilesTest, AtomicCopyOfAMissingSourceKeepsTheDestination) {
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir / "Videos"))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+TEST_F(FilesTest, RegularFileReadRefusesSpecialFilesAndLargeOnes) {
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "plain.json", "{}"));
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.json");
+    fs::create_symlink(dir / "plain.json", dir / "link.json");
+    fs::create_directory(dir / "folder.json");
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "big.json", std::string(65, 'x')));
+    using E = platform::FileReadError;
+    struct Case {
+        const char* name;
+        E error;
+    } cases[] = {
+        {"plain.json", E::none},          {"missing.json", E::notFound},
+        {"fifo.json", E::notRegularFile}, {"zero.json", E::notRegularFile},
+        {"link.json", E::notRegularFile}, {"folder.json", E::notRegularFile},
+        {"big.json", E::tooLarge},
+    };
+    for (const auto& c : cases) {
+        const auto read = platform::readRegularFile(dir / c.name, 64);
+        EXPECT_EQ(read.error, c.error) << c.name;
+        EXPECT_EQ(read.reason.empty(), c.error == E::none) << c.name;
+    }
+    EXPECT_EQ(platform::readRegularFile(dir / "plain.json", 64).contents, "{}");
+    EXPECT_EQ(platform::readRegularFile(dir / "big.json", 65).contents.size(), 65u);
 }
 
 TEST(FileNameTest, UnsafeNamesAreRefused) {
