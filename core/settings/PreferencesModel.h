@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/settings/PreferencesColor.h"
 #include "core/settings/QorinBaseModel.h"
 #include "core/settings/QorinHotkeyModel.h"
+#include "core/settings/SettingCodes.h"
 
 namespace parvonel {
 
@@ -59,13 +61,13 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     bool mergeExclusiveWallpaper() const { return mergeExclusiveWallpaper_; }
     double rounteLine() const { return rounteLine_; }  // 0 Hong Kong, 1 mainland
     std::int64_t autoChangeCount() const { return autoChangeCount_; }
-    std::int64_t autoChangeType() const { return autoChangeType_; }  // 0 d, 1 h, 2 min, 3 s
+    AutoChangeUnit autoChangeType() const { return autoChangeType_; }
     double playbackSpeed() const { return playbackSpeed_; }
     std::int64_t displaysType() const { return displaysType_; }  // 0 all, k the k-th display
     bool isVideoMute() const { return isVideoMute_; }
     std::int64_t volumeLevel() const { return volumeLevel_; }
     const std::string& videoPath() const { return videoPath_; }
-    std::int64_t playlistMode() const { return playlistMode_; }  // 0 repeat, 1 order, 2 shuffle
+    PlaylistMode playlistMode() const { return playlistMode_; }
     // The lists and maps may be edited in place; the editor saves afterwards.
     StringList& playlistArray() { return playlistArray_; }
     const StringList& playlistArray() const { return playlistArray_; }
@@ -101,12 +103,12 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     void setMergeExclusiveWallpaper(bool value);
     void setRounteLine(double value);  // save only
     void setAutoChangeCount(std::int64_t value);
-    void setAutoChangeType(std::int64_t value);
+    void setAutoChangeType(AutoChangeUnit value);
     void setPlaybackSpeed(double value);  // a NaN held counts as a change
     void setDisplaysType(std::int64_t value) { displaysType_ = value; }  // memory only
     void setIsVideoMute(bool value);
     void setVolumeLevel(std::int64_t value);
-    void setPlaylistMode(std::int64_t value);  // save only
+    void setPlaylistMode(PlaylistMode value);  // save only
     void setPlaylistArray(StringList value) { playlistArray_ = std::move(value); }
     void setShufflePlaylistArray(StringList value) { shufflePlaylistArray_ = std::move(value); }
     void setScreenShowDict(StringMap value) { screenShowDict_ = std::move(value); }
@@ -171,8 +173,11 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
   private:
     void loadFromFile();
     void rebuildShufflePlaylist();
-    void compareAndSet(bool& field, bool value, const char* tag);
-    void compareAndSet(std::int64_t& field, std::int64_t value, const char* tag);
+    // The one shape of every compared setter: an equal value does nothing; a
+    // new one is stored, then broadcast with its tag, or only saved when the
+    // tag is kSaveOnly.
+    template <class T, class Same = std::equal_to<>>
+    void changeSetting(T& field, const T& value, const char* tag, Same same = {});
 
     bool isVideoPause_ = false;
     bool openWhenLogin_ = false;
@@ -192,13 +197,13 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     bool mergeExclusiveWallpaper_ = false;
     double rounteLine_ = 0;
     std::int64_t autoChangeCount_ = 3;
-    std::int64_t autoChangeType_ = 1;
+    AutoChangeUnit autoChangeType_ = AutoChangeUnit::hours;
     double playbackSpeed_ = 1.0;
     std::int64_t displaysType_ = 0;  // transient
     bool isVideoMute_ = false;
     std::int64_t volumeLevel_ = 100;
     std::string videoPath_;
-    std::int64_t playlistMode_ = 0;
+    PlaylistMode playlistMode_ = PlaylistMode::repeatCurrent;
     StringList playlistArray_;
     StringList shufflePlaylistArray_;  // transient
     StringMap screenShowDict_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,8 @@ Json numberJson(double value);
 //
 // Conversions while reading:
 //   flag, integer, float64: a JSON number (true/false count as 1/0), or a
-//       string read as the number it starts with;
+//       string read as the number it starts with; integer also fills an
+//       enum of integer codes;
 //   number: a JSON number as it is, or a string read as a 64-bit float;
 //   string: a string, or a number as its decimal text;
 //   stringList / stringMap: a list / an object; numbers in it become their
@@ -116,6 +118,18 @@ class JsonMapping {
         return add(name, scalarReader<double>(member, json_convention::doubleValue),
                    [member](const M& m) -> std::optional<Json> {
                        return json_convention::numberJson(m.*member);
+                   });
+    }
+    // An integer code kept in an enum with a 64-bit underlying type; any
+    // integer is kept, named by an enumerator or not.
+    template <class E>
+    requires std::is_enum_v<E> JsonMapping& integer(std::string_view name, E M::*member) {
+        return add(name,
+                   storingReader<std::int64_t>(
+                       json_convention::integerValue,
+                       [member](M& m, std::int64_t value) { m.*member = static_cast<E>(value); }),
+                   [member](const M& m) -> std::optional<Json> {
+                       return static_cast<std::int64_t>(m.*member);
                    });
     }
     JsonMapping& string(std::string_view name, std::string M::*member) {

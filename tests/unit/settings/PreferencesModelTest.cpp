@@ -42,7 +42,7 @@ TEST_F(PreferencesModelTest, NoFileGivesDefaultsAndTheFirstChangeWritesEveryKeyA
     EXPECT_TRUE(p.showWorkFriendly());
     EXPECT_EQ(p.idlePauseTime(), 10);
     EXPECT_EQ(p.autoChangeCount(), 3);
-    EXPECT_EQ(p.autoChangeType(), 1);
+    EXPECT_EQ(p.autoChangeType(), parvonel::AutoChangeUnit::hours);
     EXPECT_EQ(p.volumeLevel(), 100);
     EXPECT_DOUBLE_EQ(p.playbackSpeed(), 1.0);
     EXPECT_EQ(p.rounteLine(), 0);
@@ -124,6 +124,12 @@ TEST_F(PreferencesModelTest, StoredKeysReplaceDefaultsAndNestedModelsStartFresh)
              EXPECT_EQ(p.hotkeyModel().pauseResume(), 0);
              EXPECT_TRUE(p.isVideoPause());
          }},
+        {R"({"playlist_mode": 7, "auto_change_type": "2"})",
+         [](const PreferencesModel& p) {
+             // Codes are kept as stored, named by an enumerator or not.
+             EXPECT_EQ(p.playlistMode(), static_cast<parvonel::PlaylistMode>(7));
+             EXPECT_EQ(p.autoChangeType(), parvonel::AutoChangeUnit::minutes);
+         }},
         {R"({"playlist_array": ["a.mp4", "b.mp4", "c.mp4"], "screen_video_path_dict": {"main_screen": "b.mp4"}})",
          [](const PreferencesModel& p) {
              EXPECT_EQ(p.screenVideoPathDict().at("main_screen"), "b.mp4");
@@ -176,11 +182,12 @@ TEST_F(PreferencesModelTest, EachSetterPostsItsTagOrOnlySaves) {
          [](PreferencesModel& p) { p.setMergeExclusiveWallpaper(true); }},
         {nullptr, [](PreferencesModel& p) { p.setRounteLine(1); }},
         {"refresh_autochangetime_refreshed", [](PreferencesModel& p) { p.setAutoChangeCount(4); }},
-        {"refresh_autochangetime_refreshed", [](PreferencesModel& p) { p.setAutoChangeType(2); }},
+        {"refresh_autochangetime_refreshed",
+         [](PreferencesModel& p) { p.setAutoChangeType(parvonel::AutoChangeUnit::minutes); }},
         {"refresh_playbackspeed_refreshed", [](PreferencesModel& p) { p.setPlaybackSpeed(1.5); }},
         {"refresh_video_muted", [](PreferencesModel& p) { p.setIsVideoMute(true); }},
         {"refresh_volume_level", [](PreferencesModel& p) { p.setVolumeLevel(20); }},
-        {nullptr, [](PreferencesModel& p) { p.setPlaylistMode(2); }},
+        {nullptr, [](PreferencesModel& p) { p.setPlaylistMode(parvonel::PlaylistMode::shuffled); }},
     };
     auto& p = PreferencesModel::sharedInstance();
     for (const auto& c : cases) {
@@ -203,6 +210,8 @@ TEST_F(PreferencesModelTest, EachSetterPostsItsTagOrOnlySaves) {
     EXPECT_EQ(stored["color_model"]["a"], 50);
     EXPECT_EQ(stored["rounte_line"], 1);
     EXPECT_EQ(stored["playback_speed"], 1.5);
+    EXPECT_EQ(stored["playlist_mode"], 2);
+    EXPECT_EQ(stored["auto_change_type"], 2);
 }
 
 TEST_F(PreferencesModelTest, ABurstOfChangesIsBroadcastEachTimeAndWrittenOnceAfterTheLast) {
@@ -330,7 +339,7 @@ TEST_F(PreferencesModelTest, AutoChangeSecondsAndRouteFollowTheirTables) {
     const std::pair<std::int64_t, std::int64_t> units[] = {
         {3, 3}, {2, 180}, {1, 3 * 3600}, {0, 3 * 86400}, {7, 3 * 86400}, {-1, 3 * 86400}};
     for (auto [type, seconds] : units) {
-        p.setAutoChangeType(type);
+        p.setAutoChangeType(static_cast<parvonel::AutoChangeUnit>(type));
         EXPECT_EQ(p.autoChangeSeconds(), seconds) << type;
     }
     p.setAutoChangeCount(std::numeric_limits<std::int64_t>::max());
