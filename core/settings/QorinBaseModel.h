@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,7 @@ Json numberJson(double value);
 //       string read as the number it starts with; integer also fills an
 //       enum of integer codes;
 //   number: a JSON number as it is, or a string read as a 64-bit float;
+//   float64, number: a value that is not finite keeps the default;
 //   string: a string, or a number as its decimal text;
 //   stringList / stringMap: a list / an object; numbers in it become their
 //       text, other non-string entries are dropped;
@@ -111,11 +113,11 @@ class JsonMapping {
                    [member](const M& m) -> std::optional<Json> { return m.*member; });
     }
     JsonMapping& float64(std::string_view name, double M::*member) {
-        return add(name, scalarReader<double>(member, json_convention::doubleValue),
+        return add(name, finiteReader([member](M& m, double value) { m.*member = value; }),
                    [member](const M& m) -> std::optional<Json> { return m.*member; });
     }
     JsonMapping& number(std::string_view name, double M::*member) {
-        return add(name, scalarReader<double>(member, json_convention::doubleValue),
+        return add(name, finiteReader([member](M& m, double value) { m.*member = value; }),
                    [member](const M& m) -> std::optional<Json> {
                        return json_convention::numberJson(m.*member);
                    });
@@ -201,8 +203,8 @@ class JsonMapping {
                                       [](std::int64_t i) { return Json(i); });
     }
     JsonMapping& float64(std::string_view name, double (M::*get)() const, void (M::*set)(double)) {
-        return accessor<double>(name, get, set, json_convention::doubleValue,
-                                [](double d) { return Json(d); });
+        return add(name, finiteReader([set](M& m, double value) { (m.*set)(value); }),
+                   [get](const M& m) -> std::optional<Json> { return Json((m.*get)()); });
     }
     JsonMapping& string(std::string_view name, const std::string& (M::*get)() const,
                         void (M::*set)(const std::string&)) {
@@ -274,6 +276,15 @@ class JsonMapping {
                 store(*m, std::move(*value));
             return true;
         };
+    }
+    // A 64-bit float: a number that is not finite ("1e999", which JSON cannot
+    // even write back) keeps the default and rejects nothing.
+    template <class Store>
+    static Reader finiteReader(Store store) {
+        return storingReader<double>(json_convention::doubleValue, [store](M& m, double value) {
+            if (std::isfinite(value))
+                store(m, value);
+        });
     }
     template <class T, class Convert>
     static Reader scalarReader(T M::*member, Convert convert) {

@@ -124,6 +124,13 @@ TEST_F(PreferencesModelTest, StoredKeysReplaceDefaultsAndNestedModelsStartFresh)
              EXPECT_EQ(p.hotkeyModel().pauseResume(), 0);
              EXPECT_TRUE(p.isVideoPause());
          }},
+        {R"({"playback_speed": "1e999", "rounte_line": "-1e999", "volume_level": 40})",
+         [](const PreferencesModel& p) {
+             // Not finite: the default, as JSON could not even write it back.
+             EXPECT_DOUBLE_EQ(p.playbackSpeed(), 1.0);
+             EXPECT_EQ(p.rounteLine(), 0);
+             EXPECT_EQ(p.volumeLevel(), 40);
+         }},
         {R"({"playlist_mode": 7, "auto_change_type": "2"})",
          [](const PreferencesModel& p) {
              // Codes are kept as stored, named by an enumerator or not.
