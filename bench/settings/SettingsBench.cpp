@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/common/RandomList.h"
 #include "core/settings/PreferencesModel.h"
 #include "platform/sim/SimPlatform.h"
 
@@ -53,6 +54,20 @@ void addVideoToPlaylist(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The shuffled copy of the playlist, made at every load and playlist edit.
+void randomList(benchmark::State& state) {
+    platform::sim::SimPlatform sim;
+    std::vector<std::string> list;
+    for (int i = 0; i < state.range(0); ++i)
+        list.push_back("1_" + std::to_string(154884390000161LL + i) + ".mp4");
+    for (auto _ : state) {
+        auto shuffled = parvonel::randomList(list);
+        benchmark::DoNotOptimize(shuffled.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(randomList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(toAndFromJson)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(savePreferences)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(addVideoToPlaylist)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "core/common/Notifications.h"
@@ -115,6 +116,50 @@ TEST_F(PlaylistTest, RandomListKeepsTheFirstElementLast) {
         seen.insert(shuffled);
     }
     EXPECT_EQ(seen, (std::set<List>{{"b", "c", "a"}, {"c", "b", "a"}}));
+}
+
+// Counts every copy and move of an element, to tell linear work from the
+// quadratic shifting of inserting each element in the middle.
+struct CountedName {
+    static inline long operations = 0;
+    int id = 0;
+    explicit CountedName(int i) : id(i) {}
+    CountedName(const CountedName& o) : id(o.id) { ++operations; }
+    CountedName(CountedName&& o) noexcept : id(o.id) { ++operations; }
+    CountedName& operator=(const CountedName& o) {
+        id = o.id;
+        ++operations;
+        return *this;
+    }
+    CountedName& operator=(CountedName&& o) noexcept {
+        id = o.id;
+        ++operations;
+        return *this;
+    }
+};
+
+TEST_F(PlaylistTest, RandomListTakesLinearWorkAndEveryOrderOfTheRestIsAsLikely) {
+    std::vector<CountedName> names;
+    for (int i = 0; i < 20000; ++i)
+        names.emplace_back(i);
+    CountedName::operations = 0;
+    const auto shuffled = parvonel::randomList(names);
+    EXPECT_LE(CountedName::operations, 5L * static_cast<long>(names.size()));
+    EXPECT_EQ(shuffled.back().id, 0);
+    std::set<int> ids;
+    for (const auto& n : shuffled)
+        ids.insert(n.id);
+    EXPECT_EQ(ids.size(), names.size());
+
+    std::map<List, int> orders;
+    for (int i = 0; i < 2400; ++i)
+        ++orders[parvonel::randomList(List{"a", "b", "c", "d"})];
+    ASSERT_EQ(orders.size(), 6u);  // the 3! orders of b, c, d, each before a
+    for (const auto& [order, count] : orders) {
+        EXPECT_EQ(order.back(), "a");
+        EXPECT_GT(count, 300);
+        EXPECT_LT(count, 500);
+    }
 }
 
 TEST_F(PlaylistTest, SettingTheVideoAlwaysPostsAndMovesItToTheFront) {
