@@ -142,6 +142,79 @@ TEST_F(FilesTest, RegularFileReadRefusesSpecialFilesAndLargeOnes) {
     EXPECT_EQ(platform::readRegularFile(dir / "big.json", 65).contents.size(), 65u);
 }
 
+TEST_F(FilesTest, NewFilesTakeTheirModeFromTheUmaskOrAreTheUsersOnly) {
+    struct Case {
+        mode_t umask;
+        platform::FileAccess access;
+        mode_t mode;
+    } cases[] = {
+        {022, platform::FileAccess::shared, 0644},
+        {002, platform::FileAccess::shared, 0664},
+        {077, platform::FileAccess::shared, 0600},
+        {002, platform::FileAccess::userOnly, 0600},
+    };
+    for (const auto& c : cases) {
+        const mode_t old = ::umask(c.umask);
+        const fs::path target = dir / "modes" / "file";
+        const bool written = platform::writeFileAtomically(target, "x", c.access);
+        ::umask(old);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << std::oct << c.umask;
+    }
+}
+
+TEST_F(FilesTest, OnlyTheProgramsOwnStaleTemporaryFilesAreRemoved) {
+    const struct {
+        const char* name;
+        bool temporary;
+    } names[] = {
+        {".Preferences.json.Ab3xY9.tmp", true},
+        {".a.mp4.000000.tmp", true},
+        {".a.mp4.Ab3xY9.part", false},
+        {"Preferences.json.Ab3xY9.tmp", false},
+        {".a.mp4.Ab3x-9.tmp", false},
+        {"..Ab3xY9.tmp", false},
+        {".a.mp4.Ab3xY.tmp", false},
+        {"notes.tmp", false},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(platform::isTemporaryFileName(n.name), n.temporary) << n.name;
+        ASSERT_TRUE(platform::writeFileAtomically(dir / n.name, "12345"));
+    }
+    EXPECT_TRUE(platform::isTemporaryFileName(".a.mp4.Ab3xY9.part", ".part"));
+    // A link of that shape, and what it points at, stay.
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "target", "keep"));
+    fs::create_symlink(dir / "target", dir / ".link.Ab3xY9.tmp");
+    fs::create_directory(dir / ".folder.Ab3xY9.tmp");
+
+    const auto removed = platform::removeStaleTemporaryFiles(dir);
+    EXPECT_EQ(removed.count, 2u);
+    EXPECT_EQ(removed.bytes, 10u);
+    for (const auto& n : names)
+        EXPECT_EQ(fs::exists(dir / n.name), !n.temporary) << n.name;
+    EXPECT_TRUE(fs::is_symlink(dir / ".link.Ab3xY9.tmp"));
+    EXPECT_TRUE(fs::is_directory(dir / ".folder.Ab3xY9.tmp"));
+    EXPECT_EQ(platform::readFile(dir / "target"), "keep");
+    EXPECT_EQ(platform::removeStaleTemporaryFiles(dir / "missing").count, 0u);
+}
+
+TEST_F(FilesTest, KeepingAsideNeverReplacesAnEarlierCopy) {
+    const fs::path file = dir / "Preferences.json";
+    fs::create_directories(dir / "Preferences.json.corrupt");  // in the way
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "Preferences.json.corrupt.1", "first"));
+    for (const char* text : {"second", "third"}) {
+        ASSERT_TRUE(platform::writeFileAtomically(file, text));
+        EXPECT_TRUE(platform::keepAside(file, ".corrupt").has_value());
+        EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_EQ(platform::readFile(dir / "Preferences.json.corrupt.1"), "first");
+    EXPECT_EQ(platform::readFile(dir / "Preferences.json.corrupt.2"), "second");
+    EXPECT_EQ(platform::readFile(dir / "Preferences.json.corrupt.3"), "third");
+    EXPECT_FALSE(platform::keepAside(dir / "missing.json", ".corrupt").has_value());
+}
+
 TEST(FileNameTest, UnsafeNamesAreRefused) {
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\nb", "\x7f"}) {
         EXPECT_FALSE(platform::isSafeFileName(bad)) << bad;
