@@ -151,19 +151,49 @@ const JsonMapping<PreferencesModel>& PreferencesModel::jsonMapping() {
 void PreferencesModel::loadFromFile() {
     loaded_ = true;
     const std::string path = preferencesPath();
-    if (platform::fileExists(path)) {
-        std::error_code ec;
-        const auto size = fs::file_size(path, ec);
-        auto value = QorinCommon::readJsonDictionaryFromFile(path);
-        const bool accepted = !ec && size > 10 && value && updateFromJSON(*value);
-        if (!accepted) {
-            // Kept aside rather than deleted, so a damaged file can be recovered.
-            fs::rename(path, path + ".corrupt", ec);
-            if (ec)
-                fs::remove(path, ec);
+    const auto read = platform::readRegularFile(path, QorinCommon::kMaxJsonFileBytes);
+    switch (read.error) {
+        case platform::FileReadError::notFound:
+            break;
+        case platform::FileReadError::none: {
+            const Json value = Json::parse(read.contents, nullptr, false);
+            if (read.contents.size() <= 10 || value.is_discarded() || !updateFromJSON(value))
+                setAsideRejectedFile(path);
+            break;
         }
+        case platform::FileReadError::tooLarge:
+            platform::log(platform::format("Settings file %@ is %@; the defaults are used.", path,
+                                           read.reason));
+            setAsideRejectedFile(path);
+            break;
+        default:
+            // A link, a special file or one this user may not read is not ours
+            // to replace: it stays, and nothing is written over it this run.
+            keepsUnreadableFile_ = true;
+            platform::log(platform::format(
+                "Settings file %@ cannot be read (%@); the defaults are used and the file is "
+                "left as it is.",
+                path, read.reason));
+            break;
+    }
+    if (playlistArray_.size() > kMaxPlaylistNames) {
+        platform::log(platform::format("The playlist holds %ld names; the first %ld are kept.",
+                                       static_cast<long>(playlistArray_.size()),
+                                       static_cast<long>(kMaxPlaylistNames)));
+        playlistArray_.resize(kMaxPlaylistNames);
     }
     rebuildShufflePlaylist();
+}
+
+void PreferencesModel::setAsideRejectedFile(const std::string& path) {
+    // Kept under a new numbered name rather than deleted, so a damaged file can
+    // be recovered; if even that fails it stays where it is and is not written
+    // over.
+    if (platform::keepAside(path, ".corrupt"))
+        return;
+    keepsUnreadableFile_ = true;
+    platform::log(platform::format(
+        "Settings file %@ was rejected and could not be kept aside; it is left as it is.", path));
 }
 
 void PreferencesModel::rebuildShufflePlaylist() {
@@ -289,6 +319,8 @@ void PreferencesModel::setttingRefreshed(const std::optional<std::string>& tag) 
 }
 
 void PreferencesModel::savePreferences() {
+    if (keepsUnreadableFile_)
+        return;
     if (QorinCommon::writePreferencesCacheToFile(preferencesPath(), toJSON()))
         ++saveCount_;
 }

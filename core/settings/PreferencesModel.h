@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -129,6 +130,11 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
 
     // The settings file's standardised path.
     static std::string preferencesPath();
+    // The most playlist names a settings file may bring; more are cut at load.
+    static constexpr std::size_t kMaxPlaylistNames = 50'000;
+    // True when a settings file was there but could not be used or kept aside:
+    // it is left as it is and this run does not write over it.
+    bool keepsUnreadableFile() const { return keepsUnreadableFile_; }
 
     // --- Derived values ---
     // Seconds between automatic wallpaper changes.
@@ -172,6 +178,7 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
 
   private:
     void loadFromFile();
+    void setAsideRejectedFile(const std::string& path);
     void rebuildShufflePlaylist();
     // The one shape of every compared setter: an equal value does nothing; a
     // new one is stored, then broadcast with its tag, or only saved when the
@@ -210,6 +217,7 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     StringMap screenVideoPathDict_;
 
     bool loaded_ = false;
+    bool keepsUnreadableFile_ = false;
     bool savePending_ = false;
     int saveCount_ = 0;
 };

@@ -242,6 +242,23 @@ TEST_F(FilesTest, UserDefaultsPersistTypedValues) {
     EXPECT_FALSE(again.hasKey("s"));
 }
 
+TEST_F(FilesTest, UserDefaultsFromASpecialFileLiveInMemoryAndLeaveItAlone) {
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.json");
+    for (const char* name : {"fifo.json", "zero.json"}) {
+        platform::UserDefaults defaults(dir / name);  // returns at once
+        defaults.setInteger("kViewShowOnceKey", 2);
+        EXPECT_EQ(defaults.integerForKey("kViewShowOnceKey"), 2) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.json"));
+    EXPECT_TRUE(fs::is_symlink(dir / "zero.json"));
+    platform::UserDefaults fresh(dir / "new.json");
+    fresh.setInteger("kViewShowOnceKey", 2);
+    EXPECT_EQ(fs::status(dir / "new.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(LocalizationTest, KeysAreTheirOwnEnglishText) {
     platform::Localization english;
     EXPECT_EQ(english.localized("Pause Video"), "Pause Video");

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cmath>
 #include <filesystem>
@@ -6,6 +10,7 @@
 #include <limits>
 
 #include "core/common/Notifications.h"
+#include "core/common/QorinCommon.h"
 #include "core/settings/PreferencesModel.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -86,8 +91,81 @@ TEST_F(PreferencesModelTest, ARejectedFileIsSetAsideAndTheDefaultsAreUsed) {
         EXPECT_EQ(p.volumeLevel(), 100) << text;
         EXPECT_TRUE(p.playlistArray().empty()) << text;
         EXPECT_FALSE(platform::fileExists(settingsFile())) << text;
-        EXPECT_EQ(platform::readFile(aside), text) << text;  // replaces the older one
+        EXPECT_EQ(platform::readFile(aside), "older") << text;  // an earlier copy stays
+        EXPECT_EQ(platform::readFile(aside.string() + ".1"), text) << text;
     }
+}
+
+TEST_F(PreferencesModelTest, ARejectedFileIsNeverDeletedEvenWhenTheAsideNameIsAFolder) {
+    writeSettings("{}");
+    fs::create_directories(settingsFile().string() + ".corrupt");
+    auto& p = PreferencesModel::sharedInstance();
+    EXPECT_EQ(platform::readFile(settingsFile().string() + ".corrupt.1"), "{}");
+    p.setVolumeLevel(30);  // and the next save writes a new file
+    sim.advance(1);
+    EXPECT_EQ(storedSettings()["volume_level"], 30);
+}
+
+TEST_F(PreferencesModelTest, AFileThatIsNoRegularFileOrUnreadableStaysAndIsNotWrittenOver) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+        {"unreadable",
+         [](const fs::path& f) {
+             ASSERT_TRUE(platform::writeFileAtomically(f, R"({"volume_level": 40})"));
+             platform::failNextRegularFileReadForTesting(EACCES);
+         }},
+    };
+    for (const auto& c : cases) {
+        platform::sim::SimPlatform fresh;
+        fs::create_directories(settingsFile().parent_path());
+        c.make(settingsFile());
+        const auto before = fs::symlink_status(settingsFile()).type();
+        auto& p = PreferencesModel::sharedInstance();
+        EXPECT_EQ(p.volumeLevel(), 100) << c.what;
+        EXPECT_TRUE(p.keepsUnreadableFile()) << c.what;
+        p.setVolumeLevel(20);
+        fresh.advance(1);
+        EXPECT_EQ(p.saveCount(), 0) << c.what;
+        EXPECT_EQ(fs::symlink_status(settingsFile()).type(), before) << c.what;
+        EXPECT_FALSE(fs::exists(settingsFile().string() + ".corrupt")) << c.what;
+        const auto& lines = fresh.logLines().lines;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("cannot be read") != std::string::npos;
+        })) << c.what;
+        if (fs::is_regular_file(settingsFile())) {
+            EXPECT_EQ(platform::readFile(settingsFile()), R"({"volume_level": 40})");
+        }
+    }
+}
+
+TEST_F(PreferencesModelTest, WhatASettingsFileMayHoldIsCapped) {
+    {
+        // Larger than any real settings file: kept aside, defaults used.
+        platform::sim::SimPlatform fresh;
+        writeSettings(R"({"video_path": ")" +
+                      std::string(parvonel::QorinCommon::kMaxJsonFileBytes, 'a') + R"("})");
+        auto& p = PreferencesModel::sharedInstance();
+        EXPECT_EQ(p.videoPath(), PreferencesModel::defaultVideoPath());
+        EXPECT_TRUE(fs::exists(settingsFile().string() + ".corrupt"));
+        EXPECT_FALSE(p.keepsUnreadableFile());
+    }
+    Json names = Json::array();
+    for (std::size_t i = 0; i <= PreferencesModel::kMaxPlaylistNames; ++i)
+        names.push_back(std::to_string(i) + ".mp4");
+    writeSettings(Json{{"playlist_array", names}}.dump());
+    auto& p = PreferencesModel::sharedInstance();
+    ASSERT_EQ(p.playlistArray().size(), PreferencesModel::kMaxPlaylistNames);
+    EXPECT_EQ(p.playlistArray().front(), "0.mp4");  // the most recent ones stay
+    EXPECT_EQ(p.shufflePlaylistArray().size(), PreferencesModel::kMaxPlaylistNames);
+    const auto& lines = sim.logLines().lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "The playlist holds 50001 names; the first 50000 are kept."),
+              lines.end());
 }
 
 TEST_F(PreferencesModelTest, StoredKeysReplaceDefaultsAndNestedModelsStartFresh) {
