@@ -6,6 +6,7 @@
 #include "core/common/QorinCommon.h"
 #include "core/settings/ChangeTags.h"
 #include "core/settings/PreferencesModel.h"
+#include "core/settings/StaleTemporaryFiles.h"
 #include "core/wallpaper/MainWindow.h"
 #include "core/windows/StatusItemViewController.h"
 #include "library/catalog/QorinDataManager.h"
@@ -42,6 +43,7 @@ void AppDelegate::afterDelay(double seconds, std::function<void()> work) {
 // --- Life cycle ---
 
 void AppDelegate::applicationDidFinishLaunching() {
+    removeStaleTemporaryFiles();
     auto& settings = PreferencesModel::sharedInstance();
     lastUpdateWebSetting_ = wholeSecondsNow();
     startCatalog();
