@@ -368,7 +368,7 @@ std::string PreferencesModel::defaultVideoPath() {
 
 // --- Playlist, current video and per-display videos ---
 
-std::string PreferencesModel::playVideoPath() {
+std::string PreferencesModel::ensurePlayVideoPath() {
     std::string result;
     if (auto name = videoName(videoPath_); name && platform::fileExists(pathInVideos(*name)))
         result = pathInVideos(*name);
@@ -393,7 +393,7 @@ std::string PreferencesModel::localVideoPathWithPath(const std::string& path) {
         if (platform::fileExists(candidate))
             return candidate;
     }
-    return playVideoPath();
+    return ensurePlayVideoPath();
 }
 
 std::string PreferencesModel::videoPathWithLastPath(const std::string& lastPath) {
@@ -407,7 +407,7 @@ std::string PreferencesModel::videoPathWithLastPath(const std::string& lastPath)
         start = end + 1;
     }
     if (!usable)
-        return playVideoPath();
+        return ensurePlayVideoPath();
     return platform::standardizePath(videosFolder() + "/" + lastPath);
 }
 
@@ -415,7 +415,16 @@ std::string PreferencesModel::getVideoPathWithScreenId(const std::string& screen
     auto it = screenVideoPathDict_.find(screenId);
     if (it != screenVideoPathDict_.end() && videoName(it->second))
         return it->second;
-    return playVideoPath();
+    return ensurePlayVideoPath();
+}
+
+std::string PreferencesModel::localVideoPathWithScreenId(const std::string& screenId) {
+    auto it = screenVideoPathDict_.find(screenId);
+    if (it != screenVideoPathDict_.end()) {
+        if (auto name = videoName(it->second); name && platform::fileExists(pathInVideos(*name)))
+            return pathInVideos(*name);
+    }
+    return ensurePlayVideoPath();
 }
 
 void PreferencesModel::updateVideoPath(const std::string& path, const std::string& screenId) {

@@ -150,16 +150,22 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     // names it; its file is that name in the "Videos" folder. A name that is
     // not a safe file name never becomes a path there.
 
-    // Full path of the current video, or of the default video (copied into
-    // "Videos" from the resources when missing).
-    std::string playVideoPath();
-    // Full path of that video if its file exists, else playVideoPath().
+    // Full path of the current video, or of the default video. Has effects,
+    // as its name says: when the current video's file is missing it copies the
+    // default video into "Videos" from the resources (unless that copy is
+    // there), and every call logs the path.
+    std::string ensurePlayVideoPath();
+    // Full path of that video if its file exists, else ensurePlayVideoPath().
     std::string localVideoPathWithPath(const std::string& path);
     // The path of a file name in "Videos", unchecked for existence (a name
-    // that would leave the folder gives playVideoPath()).
+    // that would leave the folder gives ensurePlayVideoPath()).
     std::string videoPathWithLastPath(const std::string& lastPath);
-    // The stored string for a display key, else playVideoPath().
+    // The stored string for a display key, else ensurePlayVideoPath().
     std::string getVideoPathWithScreenId(const std::string& screenId);
+    // The full local path of a display's video: what
+    // localVideoPathWithPath(getVideoPathWithScreenId(screenId)) gives, with
+    // ensurePlayVideoPath() run at most once.
+    std::string localVideoPathWithScreenId(const std::string& screenId);
     // Records the video shown on a display (both must be non-empty): current
     // video and per-display entry, then the debounced save, no tag.
     void updateVideoPath(const std::string& path, const std::string& screenId);

@@ -77,8 +77,7 @@ void MainVideoView::configureView() {
     view_->addSubview(shadowView());
 
     auto& prefs = preferences();
-    const std::string path =
-        prefs.localVideoPathWithPath(prefs.getVideoPathWithScreenId(screenId_));
+    const std::string path = prefs.localVideoPathWithScreenId(screenId_);
     auto& media = platform::current().media();
     player_ = media.makePlayer(path);
     player_->play();

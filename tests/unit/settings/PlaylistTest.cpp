@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -196,7 +197,7 @@ TEST_F(PlaylistTest, PathsResolveToTheVideosFolderOrFallBackToTheCurrentVideo) {
     prefs.screenVideoPathDict()["second_screen_1"] = "other.mp4";
     prefs.screenVideoPathDict()["second_screen_2"] = "../..";
 
-    EXPECT_EQ(prefs.playVideoPath(), inVideos("cur.mp4"));
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), inVideos("cur.mp4"));
     EXPECT_EQ(prefs.localVideoPathWithPath("Tavrelle/Videos/other.mp4"), inVideos("other.mp4"));
     EXPECT_EQ(prefs.localVideoPathWithPath("Tavrelle/Videos/not-downloaded.mp4"),
               inVideos("cur.mp4"));
@@ -221,23 +222,51 @@ TEST_F(PlaylistTest, AMissingCurrentVideoFallsBackToTheDefaultCopiedOnce) {
     const std::string defaultCopy = inVideos("1_154884390000161.mp4");
     prefs.updateVideoPath("gone.mp4", "main_screen");
 
-    EXPECT_EQ(prefs.playVideoPath(), defaultCopy);
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), defaultCopy);
     EXPECT_EQ(platform::readFile(defaultCopy), "default");
     EXPECT_EQ(prefs.videoPath(), "gone.mp4");  // the current video is not changed
 
     // Already there: not copied again.
     ASSERT_TRUE(platform::writeFileAtomically(defaultCopy, "kept"));
-    EXPECT_EQ(prefs.playVideoPath(), defaultCopy);
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), defaultCopy);
     EXPECT_EQ(platform::readFile(defaultCopy), "kept");
 
     prefs.updateVideoPath("..", "main_screen");
-    EXPECT_EQ(prefs.playVideoPath(), defaultCopy);
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), defaultCopy);
 }
 
 TEST_F(PlaylistTest, WithoutTheResourceTheDefaultPathNamesAMissingFile) {
     sim.setBundle(platform::Bundle(sim.sandbox() / "Empty", {}));
-    EXPECT_EQ(prefs.playVideoPath(), inVideos("1_154884390000161.mp4"));
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), inVideos("1_154884390000161.mp4"));
     EXPECT_FALSE(platform::fileExists(inVideos("1_154884390000161.mp4")));
+}
+
+TEST_F(PlaylistTest, ADisplaysLocalVideoRunsTheDefaultFallbackAtMostOnce) {
+    sim.setBundle(platform::Bundle(sim.sandbox() / "Empty", {}));  // no copy can succeed
+    putVideo("other.mp4");
+    prefs.screenVideoPathDict()["main_screen"] = "Tavrelle/Videos/other.mp4";
+    prefs.screenVideoPathDict()["second_screen_1"] = "gone.mp4";
+    const struct {
+        const char* screen;
+        std::string path;
+        std::size_t fallbacks;
+    } cases[] = {
+        {"main_screen", inVideos("other.mp4"), 0},
+        {"second_screen_1", inVideos("1_154884390000161.mp4"), 1},
+        {"second_screen_2", inVideos("1_154884390000161.mp4"), 1},
+    };
+    auto fallbacks = [this] {
+        const auto& lines = sim.logLines().lines;
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](auto& l) {
+            return l.rfind("\nLocal video path: ", 0) == 0;
+        }));
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = fallbacks();
+        EXPECT_EQ(prefs.localVideoPathWithScreenId(c.screen), c.path) << c.screen;
+        EXPECT_EQ(fallbacks() - before, c.fallbacks) << c.screen;
+        EXPECT_EQ(prefs.localVideoPathWithPath(prefs.getVideoPathWithScreenId(c.screen)), c.path);
+    }
 }
 
 TEST_F(PlaylistTest, ImportCopiesEachFileAndTheLastBecomesCurrent) {
