@@ -96,8 +96,9 @@ void UserDefaults::save() {
     if (!file_ || !writable_)
         return;
     nlohmann::json json = nlohmann::json::object();
-    for (const auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { json[key] = v; }, value);
+    // No structured binding in the lambda: older clang cannot capture one.
+    for (const auto& entry : values_) {
+        std::visit([&json, &entry](const auto& v) { json[entry.first] = v; }, entry.second);
     }
     writeFileAtomically(*file_, json.dump(2), FileAccess::userOnly);
 }
