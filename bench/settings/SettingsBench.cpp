@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/common/QorinCommon.h"
 #include "core/common/RandomList.h"
 #include "core/settings/PreferencesModel.h"
 #include "platform/sim/SimPlatform.h"
@@ -67,6 +68,28 @@ void randomList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Start-up with a large playlist: reading the file, building the model and
+// its shuffled copy.
+void loadPreferences(benchmark::State& state) {
+    platform::sim::SimPlatform sim;
+    {
+        PreferencesModel model;
+        fillPlaylist(model, static_cast<int>(state.range(0)));
+        model.savePreferences();
+    }
+    for (auto _ : state) {
+        PreferencesModel loaded;
+        auto value =
+            parvonel::QorinCommon::readJsonDictionaryFromFile(PreferencesModel::preferencesPath());
+        bool ok = value && loaded.updateFromJSON(*value);
+        auto shuffled = parvonel::randomList(loaded.playlistArray());
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(shuffled.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(loadPreferences)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(randomList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(toAndFromJson)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(savePreferences)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);

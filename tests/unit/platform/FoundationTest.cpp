@@ -106,6 +106,9 @@ TEST_F(FilesTest, AtomicCopyOfAMissingSourceKeepsTheDestination) {
     ASSERT_TRUE(platform::writeFileAtomically(dest, "video"));
     EXPECT_FALSE(platform::copyFileAtomically(dir / "missing.mp4", dest));
     EXPECT_EQ(platform::readFile(dest), "video");
+    ASSERT_EQ(::mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);
+    EXPECT_FALSE(platform::copyFileAtomically(dir / "fifo.mp4", dest));  // and does not block
+    EXPECT_EQ(platform::readFile(dest), "video");
     ASSERT_TRUE(platform::writeFileAtomically(dir / "src.mp4", "other"));
     EXPECT_TRUE(platform::copyFileAtomically(dir / "src.mp4", dest));
     EXPECT_EQ(platform::readFile(dest), "other");
