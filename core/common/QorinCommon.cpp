@@ -62,13 +62,13 @@ std::string QorinCommon::homeDictPath() {
 
 std::optional<Json> QorinCommon::readJsonDictionaryFromFile(const std::string& path) {
     const auto read = platform::readRegularFile(path, kMaxJsonFileBytes);
-    if (read.error == platform::FileReadError::notFound)
-        return Json::object();
     if (!read.ok()) {
-        platform::log(platform::format("JSON file %@ not read: %@", path, read.reason));
+        if (platform::isNoSuchFile(read.error()))
+            return Json::object();
+        platform::log(platform::format("JSON file %@ not read: %@", path, read.error().message));
         return std::nullopt;
     }
-    Json value = Json::parse(read.contents, nullptr, false);
+    Json value = Json::parse(*read, nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
     return value;

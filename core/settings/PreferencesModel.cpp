@@ -152,29 +152,22 @@ void PreferencesModel::loadFromFile() {
     loaded_ = true;
     const std::string path = preferencesPath();
     const auto read = platform::readRegularFile(path, QorinCommon::kMaxJsonFileBytes);
-    switch (read.error) {
-        case platform::FileReadError::notFound:
-            break;
-        case platform::FileReadError::none: {
-            const Json value = Json::parse(read.contents, nullptr, false);
-            if (read.contents.size() <= 10 || value.is_discarded() || !updateFromJSON(value))
-                setAsideRejectedFile(path);
-            break;
-        }
-        case platform::FileReadError::tooLarge:
-            platform::log(platform::format("Settings file %@ is %@; the defaults are used.", path,
-                                           read.reason));
+    if (read.ok()) {
+        const Json value = Json::parse(*read, nullptr, false);
+        if (read->size() <= 10 || value.is_discarded() || !updateFromJSON(value))
             setAsideRejectedFile(path);
-            break;
-        default:
-            // A link, a special file or one this user may not read is not ours
-            // to replace: it stays, and nothing is written over it this run.
-            keepsUnreadableFile_ = true;
-            platform::log(platform::format(
-                "Settings file %@ cannot be read (%@); the defaults are used and the file is "
-                "left as it is.",
-                path, read.reason));
-            break;
+    } else if (read.error().kind == platform::Error::Kind::TooLarge) {
+        platform::log(platform::format("Settings file %@ is %@; the defaults are used.", path,
+                                       read.error().message));
+        setAsideRejectedFile(path);
+    } else if (!platform::isNoSuchFile(read.error())) {
+        // A link, a special file or one this user may not read is not ours to
+        // replace: it stays, and nothing is written over it this run.
+        keepsUnreadableFile_ = true;
+        platform::log(platform::format(
+            "Settings file %@ cannot be read (%@); the defaults are used and the file is left "
+            "as it is.",
+            path, read.error().message));
     }
     if (playlistArray_.size() > kMaxPlaylistNames) {
         platform::log(platform::format("The playlist holds %ld names; the first %ld are kept.",

@@ -166,49 +166,43 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 }
 
 namespace {
-FileReadResult readFailure(FileReadError error, int errorNumber, std::string reason) {
-    FileReadResult result;
-    result.error = error;
-    result.errorNumber = errorNumber;
-    result.reason = std::move(reason);
-    return result;
+Error fileError(long code, std::string reason) {
+    return Error::make(Error::Kind::File, std::move(reason), code);
 }
 
-FileReadResult failureFromErrno(int error, const char* step) {
-    const std::string text = std::string(step) + ": " + std::generic_category().message(error);
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return readFailure(FileReadError::notFound, error, text);
-        case EACCES:
-        case EPERM:
-            return readFailure(FileReadError::accessDenied, error, text);
-        case ELOOP:  // O_NOFOLLOW met a link that replaced the file after lstat
-            return readFailure(FileReadError::notRegularFile, error, "not a regular file");
-        default:
-            return readFailure(FileReadError::ioError, error, text);
-    }
+Error errnoError(int error, const char* step) {
+    if (error == ELOOP)  // O_NOFOLLOW met a link that replaced the file after lstat
+        return fileError(0, "not a regular file");
+    return fileError(error, std::string(step) + ": " + std::generic_category().message(error));
 }
 
-std::string tooLargeReason(std::size_t maxBytes) {
-    return "larger than " + std::to_string(maxBytes) + " bytes";
+Error notRegular() {
+    return fileError(0, "not a regular file");
+}
+
+Error tooLarge(std::size_t maxBytes) {
+    return Error::make(Error::Kind::TooLarge, "larger than " + std::to_string(maxBytes) + " bytes");
 }
 }  // namespace
 
-FileReadResult readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
+bool isNoSuchFile(const Error& error) {
+    return error.kind == Error::Kind::File && (error.code == ENOENT || error.code == ENOTDIR);
+}
+
+Result<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
     if (const int injected = failNextRead.exchange(0))
-        return failureFromErrno(injected, "open");
+        return errnoError(injected, "open");
     struct stat before {};
     if (::lstat(path.c_str(), &before) != 0)
-        return failureFromErrno(errno, "lstat");
+        return errnoError(errno, "lstat");
     if (!S_ISREG(before.st_mode))
-        return readFailure(FileReadError::notRegularFile, 0, "not a regular file");
+        return notRegular();
     if (static_cast<std::uintmax_t>(before.st_size) > maxBytes)
-        return readFailure(FileReadError::tooLarge, 0, tooLargeReason(maxBytes));
+        return tooLarge(maxBytes);
 
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return failureFromErrno(errno, "open");
+        return errnoError(errno, "open");
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -216,31 +210,31 @@ FileReadResult readRegularFile(const std::filesystem::path& path, std::size_t ma
 
     struct stat opened {};
     if (::fstat(fd, &opened) != 0)
-        return failureFromErrno(errno, "fstat");
+        return errnoError(errno, "fstat");
     // The name may have been swapped for something else between lstat and open.
     if (!S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev ||
         opened.st_ino != before.st_ino)
-        return readFailure(FileReadError::notRegularFile, 0, "not a regular file");
+        return notRegular();
     if (static_cast<std::uintmax_t>(opened.st_size) > maxBytes)
-        return readFailure(FileReadError::tooLarge, 0, tooLargeReason(maxBytes));
+        return tooLarge(maxBytes);
 
-    FileReadResult result;
-    result.contents.reserve(static_cast<std::size_t>(opened.st_size));
+    std::string contents;
+    contents.reserve(static_cast<std::size_t>(opened.st_size));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return failureFromErrno(errno, "read");
+            return errnoError(errno, "read");
         if (n == 0)
             break;
         // A file growing while it is read is held to the same cap.
-        if (result.contents.size() + static_cast<std::size_t>(n) > maxBytes)
-            return readFailure(FileReadError::tooLarge, 0, tooLargeReason(maxBytes));
-        result.contents.append(buffer, static_cast<std::size_t>(n));
+        if (contents.size() + static_cast<std::size_t>(n) > maxBytes)
+            return tooLarge(maxBytes);
+        contents.append(buffer, static_cast<std::size_t>(n));
     }
-    return result;
+    return contents;
 }
 
 bool fileExists(const std::filesystem::path& path) {

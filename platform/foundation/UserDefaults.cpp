@@ -12,15 +12,15 @@ UserDefaults::UserDefaults(std::optional<std::filesystem::path> file) : file_(st
         return;
     const auto read = readRegularFile(*file_, kMaxFileBytes);
     if (!read.ok()) {
-        if (read.error != FileReadError::notFound) {
+        if (!isNoSuchFile(read.error())) {
             // Not ours to replace: a link, a special file or one we may not read.
             writable_ = false;
-            log("User defaults " + file_->string() + " not read (" + read.reason +
+            log("User defaults " + file_->string() + " not read (" + read.error().message +
                 "); they are kept in memory only.");
         }
         return;
     }
-    auto json = nlohmann::json::parse(read.contents, nullptr, false);
+    auto json = nlohmann::json::parse(*read, nullptr, false);
     if (!json.is_object())
         return;
     for (auto& [key, value] : json.items()) {

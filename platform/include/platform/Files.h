@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Error.h"
+
 namespace platform {
 
 // Who may read a file the program makes: `shared` files (videos, still
@@ -51,22 +53,15 @@ bool copyFileAtomically(const std::filesystem::path& source,
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
-// Why a regular-file read failed.
-enum class FileReadError { none, notFound, accessDenied, notRegularFile, tooLarge, ioError };
-
-struct FileReadResult {
-    std::string contents;
-    FileReadError error = FileReadError::none;
-    int errorNumber = 0;  // errno of the failed step, 0 when the file itself was refused
-    std::string reason;   // short text for a log line, empty on success
-
-    bool ok() const { return error == FileReadError::none; }
-};
-
 // Reads a file only when it is a regular file (not a link, FIFO, device or
 // folder) of at most maxBytes, so a stray special file can neither block the
-// caller nor fill memory.
-FileReadResult readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
+// caller nor fill memory. Errors: Kind::File with the errno of the failed step
+// (ENOENT when nothing is there, EACCES when it may not be read) or with code 0
+// for something that is not a regular file; Kind::TooLarge beyond maxBytes.
+Result<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Whether a read failed only because there is no file.
+bool isNoSuchFile(const Error& error);
 
 bool fileExists(const std::filesystem::path& path);
 

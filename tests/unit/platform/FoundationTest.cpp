@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -126,23 +128,32 @@ TEST_F(FilesTest, RegularFileReadRefusesSpecialFilesAndLargeOnes) {
     fs::create_symlink(dir / "plain.json", dir / "link.json");
     fs::create_directory(dir / "folder.json");
     ASSERT_TRUE(platform::writeFileAtomically(dir / "big.json", std::string(65, 'x')));
-    using E = platform::FileReadError;
+    using K = platform::Error::Kind;
     struct Case {
         const char* name;
-        E error;
+        std::optional<K> kind;  // nothing: read
+        long code;
     } cases[] = {
-        {"plain.json", E::none},          {"missing.json", E::notFound},
-        {"fifo.json", E::notRegularFile}, {"zero.json", E::notRegularFile},
-        {"link.json", E::notRegularFile}, {"folder.json", E::notRegularFile},
-        {"big.json", E::tooLarge},
+        {"plain.json", std::nullopt, 0}, {"missing.json", K::File, ENOENT},
+        {"fifo.json", K::File, 0},       {"zero.json", K::File, 0},
+        {"link.json", K::File, 0},       {"folder.json", K::File, 0},
+        {"big.json", K::TooLarge, 0},
     };
     for (const auto& c : cases) {
         const auto read = platform::readRegularFile(dir / c.name, 64);
-        EXPECT_EQ(read.error, c.error) << c.name;
-        EXPECT_EQ(read.reason.empty(), c.error == E::none) << c.name;
+        ASSERT_EQ(read.ok(), !c.kind) << c.name;
+        if (read.ok())
+            continue;
+        EXPECT_EQ(read.error().kind, *c.kind) << c.name;
+        EXPECT_EQ(read.error().code, c.code) << c.name;
+        EXPECT_FALSE(read.error().message.empty()) << c.name;
+        EXPECT_EQ(platform::isNoSuchFile(read.error()), c.code == ENOENT) << c.name;
     }
-    EXPECT_EQ(platform::readRegularFile(dir / "plain.json", 64).contents, "{}");
-    EXPECT_EQ(platform::readRegularFile(dir / "big.json", 65).contents.size(), 65u);
+    EXPECT_EQ(*platform::readRegularFile(dir / "plain.json", 64), "{}");
+    EXPECT_EQ(platform::readRegularFile(dir / "big.json", 65)->size(), 65u);
+    platform::failNextRegularFileReadForTesting(EACCES);
+    EXPECT_EQ(platform::readRegularFile(dir / "plain.json", 64).error().code, EACCES);
+    EXPECT_TRUE(platform::readRegularFile(dir / "plain.json", 64).ok());  // only the next one
 }
 
 TEST_F(FilesTest, NewFilesTakeTheirModeFromTheUmaskOrAreTheUsersOnly) {
