@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -57,6 +58,8 @@ class [[nodiscard]] Result {
         assert(!ok());
         return std::get<1>(state_);
     }
+    // The value, or nothing when there is an error.
+    std::optional<T> asOptional() const { return ok() ? std::optional<T>(value()) : std::nullopt; }
 
   private:
     std::variant<T, Error> state_;
