@@ -96,9 +96,10 @@ void UserDefaults::save() {
     if (!file_ || !writable_)
         return;
     nlohmann::json json = nlohmann::json::object();
-    // No structured binding in the lambda: older clang cannot capture one.
+    // Not a structured binding: clang before 16 refuses to capture one.
     for (const auto& entry : values_) {
-        std::visit([&json, &entry](const auto& v) { json[entry.first] = v; }, entry.second);
+        const std::string& key = entry.first;
+        std::visit([&json, &key](const auto& v) { json[key] = v; }, entry.second);
     }
     writeFileAtomically(*file_, json.dump(2), FileAccess::userOnly);
 }
