@@ -85,6 +85,8 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     // --- Setters (those that compare do nothing for an equal value) ---
     void setIsVideoPause(bool value);  // save only
     void setOpenWhenLogin(bool value);
+    // Stores the open-at-login setting and registers or removes the login item.
+    void updateLaunchOnLogin(bool open);
     void setAspectRatio(bool value);
     void setColorModel(const PreferencesColor& value);
     void setHotkeyModel(const QorinHotkeyModel& value);

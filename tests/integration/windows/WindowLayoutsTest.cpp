@@ -1,0 +1,288 @@
+// Every layout with its real Qt widgets on the offscreen platform: in English
+// and in Chinese, with the normal and a large font (and, by the test's
+// environment, at scale 1 and 2), every control's text fits and every outlet
+// its controller names is there; the windows' controls reach their controller
+// as the accessibility tree works them (state changes, not clicks).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "core/common/ImplementerSettings.h"
+#include "core/settings/PreferencesModel.h"
+#include "core/windows/HotkeyWindowController.h"
+#include "core/windows/InfoAlertViewController.h"
+#include "core/windows/PreferencesWindowController.h"
+#include "core/windows/ScreenSaveWindowController.h"
+#include "core/windows/StatusItemViewController.h"
+#include "core/windows/VolumeViewController.h"
+#include "platform/LayoutDescription.h"
+#include "platform/Localization.h"
+#include "platform/linux/AppServices.h"
+#include "platform/linux/QtLayoutView.h"
+#include "platform/linux/QtWindows.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace parvonel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sim platform (virtual time, in-memory defaults) with the real views.
+class QtViewsPlatform : public platform::sim::SimPlatform {
+  public:
+    QtViewsPlatform() { views_ = platform::real::makeQtViews(); }
+    void useLanguage(const std::string& language) {
+        std::map<std::string, std::string> table;
+        if (language != "en") {
+            std::ifstream in(mainBundle().resourcesPath() / "localization" / (language + ".json"));
+            const auto json = nlohmann::json::parse(in);
+            for (auto it = json.begin(); it != json.end(); ++it)
+                table[it.key()] = it.value().get<std::string>();
+        }
+        setLocalization(platform::Localization(std::move(table), language));
+    }
+};
+
+struct Look {
+    const char* language;
+    int pointSize;
+};
+const Look kLooks[] = {{"en", 0}, {"zh", 0}, {"en", 18}, {"zh", 18}};
+
+std::string describe(const QWidget* w) {
+    return w->objectName().toStdString() + " (" + w->metaObject()->className() + ")";
+}
+
+// What does not fit in a shown widget tree: a control smaller than its size
+// hint (a wrapped label: shorter than the height its width needs).
+std::vector<std::string> clipped(QWidget* top) {
+    std::vector<std::string> out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(top) || w->objectName().isEmpty() ||
+            !platform::LayoutDescription::typeOfClass(w->metaObject()->className()))
+            continue;
+        QSize hint = w->sizeHint();
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->wordWrap()) {
+            if (label->heightForWidth(w->width()) > w->height())
+                out.push_back(describe(w) + " needs height " +
+                              std::to_string(label->heightForWidth(w->width())));
+            continue;
+        }
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+            qobject_cast<QComboBox*>(w)) {
+            if (hint.width() > w->width() || hint.height() > w->height())
+                out.push_back(describe(w) + " needs " + std::to_string(hint.width()) + "x" +
+                              std::to_string(hint.height()) + ", has " +
+                              std::to_string(w->width()) + "x" + std::to_string(w->height()));
+        }
+    }
+    return out;
+}
+
+// Controls without a text of their own need an accessible name.
+std::vector<std::string> unnamed(QWidget* top) {
+    std::vector<std::string> out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() ||
+            !platform::LayoutDescription::typeOfClass(w->metaObject()->className()))
+            continue;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text().isEmpty() && l->pixmap().isNull() ? QString("-") : QString();
+        bool needsName =
+            qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QLineEdit*>(w) ||
+            std::string(w->metaObject()->className()).find("Image") != std::string::npos ||
+            std::string(w->metaObject()->className()) == "QSlider";
+        bool symbol = text.size() <= 1;  // "?", "✕"
+        if (needsName && (text.isEmpty() || symbol) && w->accessibleName().isEmpty())
+            out.push_back(describe(w));
+    }
+    return out;
+}
+
+class WindowLayoutsTest : public ::testing::Test {
+  protected:
+    void forEachLook(const std::function<void()>& check) {
+        const QFont normal = QApplication::font();
+        for (const Look& look : kLooks) {
+            SCOPED_TRACE(std::string(look.language) + " font " + std::to_string(look.pointSize));
+            sim.useLanguage(look.language);
+            QFont font = normal;
+            if (look.pointSize)
+                font.setPointSize(look.pointSize);
+            QApplication::setFont(font);
+            check();
+        }
+        QApplication::setFont(normal);
+    }
+    // Shows the widget as a window, lets its layouts settle, checks it.
+    void expectFits(QWidget* w) {
+        w->show();
+        QApplication::processEvents();
+        EXPECT_EQ(clipped(w), std::vector<std::string>{});
+        EXPECT_EQ(unnamed(w), std::vector<std::string>{});
+    }
+
+    QtViewsPlatform sim;
+};
+
+TEST_F(WindowLayoutsTest, EveryLayoutFitsItsTextsInBothLanguages) {
+    const fs::path layouts = sim.mainBundle().resourcesPath() / "layouts";
+    int count = 0;
+    forEachLook([&] {
+        for (const auto& entry : fs::directory_iterator(layouts)) {
+            const std::string name = entry.path().stem().string();
+            SCOPED_TRACE(name);
+            auto window = platform::real::loadQtWindow(name);
+            QWidget* w = platform::real::qtWidgetOf(*window);
+            ASSERT_NE(w, nullptr);
+            // The file's controls are all there under their names.
+            auto description =
+                platform::LayoutDescription::load(sim.mainBundle().resourcesPath(), name);
+            ASSERT_TRUE(description);
+            for (const auto& control : description->controls)
+                EXPECT_TRUE(window->contentView().hasControl(control.name)) << control.name;
+            window->center();
+            expectFits(w);
+            window->close();
+            ++count;
+        }
+    });
+    EXPECT_GE(count, 7 * 4);
+}
+
+// Each controller's outlets are in its layout, in every look.
+TEST_F(WindowLayoutsTest, ControllersFindEveryOutletTheyName) {
+    forEachLook([&] {
+        {
+            PreferencesWindowController preferences;
+            preferences.showWindowController();
+            preferences.kotkeyWindowCongtroller().showWindowController();
+            for (QorinBaseWindowController* c : std::initializer_list<QorinBaseWindowController*>{
+                     &preferences, &preferences.kotkeyWindowCongtroller()}) {
+                auto& view = static_cast<platform::real::QtLayoutView&>(c->window()->contentView());
+                EXPECT_EQ(view.missingControls(), std::vector<std::string>{}) << c->className();
+                expectFits(view.widget());
+            }
+        }
+        for (auto make :
+             std::initializer_list<std::function<std::unique_ptr<QorinBaseWindowController>()>>{
+                 [] { return std::make_unique<ScreenSaveWindowController>(); },
+                 [] { return std::make_unique<DeveloperWindowController>(); }}) {
+            auto c = make();
+            c->showWindowController();
+            auto& view = static_cast<platform::real::QtLayoutView&>(c->window()->contentView());
+            EXPECT_EQ(view.missingControls(), std::vector<std::string>{}) << c->className();
+            expectFits(view.widget());
+        }
+        auto volume = VolumeViewController::showAlertPopoverOnView(nullptr, {});
+        auto hint = StatusItemViewController::remindAlertPopover([] {});
+        hint->showRelativeToRect({}, nullptr, platform::RectEdge::MaxY);
+        auto confirm = InfoAlertViewController::infoAlertPopover("?", [] {});
+        confirm->showRelativeToRect({}, nullptr, platform::RectEdge::MaxY);
+        for (auto* popover : {volume.get(), hint.get(), confirm.get()}) {
+            auto& view = static_cast<platform::real::QtLayoutView&>(
+                popover->contentViewController()->view());
+            EXPECT_EQ(view.missingControls(), std::vector<std::string>{}) << view.layoutName();
+            expectFits(view.widget()->window());
+            popover->close();
+        }
+        sim.runPending();
+    });
+}
+
+template <class W>
+W* child(QorinBaseWindowController& c, const char* name) {
+    auto* w = platform::real::qtWidgetOf(*c.window())->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+TEST_F(WindowLayoutsTest, PreferencesControlsReachTheSettingsAsTheAccessibilityTreeWorksThem) {
+    auto& settings = PreferencesModel::sharedInstance();
+    settings.setAspectRatio(false);
+    settings.setShowAppIcon(false);
+    PreferencesWindowController preferences;
+    preferences.showWindowController();
+    QWidget* w = platform::real::qtWidgetOf(*preferences.window());
+    EXPECT_EQ(w->windowTitle(), "Preferences");
+
+    // Toggle (a state change without a click) runs the action.
+    child<QCheckBox>(preferences, "videomodeButton")->setChecked(true);
+    EXPECT_TRUE(settings.aspectRatio());
+    child<QCheckBox>(preferences, "iconButton")->toggle();
+    EXPECT_TRUE(settings.showAppIcon());
+
+    // Text set through the tree passes the filter.
+    auto* idle = child<QLineEdit>(preferences, "idleTimeTextField");
+    idle->setText("12a");
+    EXPECT_EQ(idle->text(), "12");
+    EXPECT_EQ(settings.idlePauseTime(), 12);
+    idle->setText("1500");
+    EXPECT_EQ(idle->text(), "1000");
+
+    // The colour well opens the colour dialog; pure red is stored whole.
+    child<QPushButton>(preferences, "backgroundColorWell")->click();
+    QColorDialog* dialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QColorDialog*>(top); d && d->isVisible())
+            dialog = d;
+    }
+    ASSERT_NE(dialog, nullptr);
+    dialog->setCurrentColor(Qt::red);
+    dialog->accept();
+    EXPECT_EQ(settings.colorModel().r(), 255);
+    EXPECT_EQ(settings.colorModel().g(), 0);
+    EXPECT_EQ(settings.colorModel().b(), 0);
+    EXPECT_EQ(settings.colorModel().a(), 100);
+
+    // The hot-key button shows the hot-key window; a choice there is stored.
+    child<QPushButton>(preferences, "hotkeyButton")->click();
+    HotkeyWindowController* hotkeys = preferences.existingHotkeyWindowController();
+    ASSERT_NE(hotkeys, nullptr);
+    auto* mute = child<QComboBox>(*hotkeys, "muteButton");
+    ASSERT_EQ(mute->count(), 13);
+    EXPECT_EQ(mute->itemText(3), "F3");
+    mute->setCurrentIndex(3);
+    EXPECT_EQ(settings.hotkeyModel().mute(), 3);
+
+    // The window manager's close drops the hot-key window's controller.
+    QWidget* hotkeyWindow = platform::real::qtWidgetOf(*hotkeys->window());
+    hotkeyWindow->close();
+    EXPECT_EQ(preferences.existingHotkeyWindowController(), nullptr);
+    EXPECT_FALSE(hotkeyWindow->isVisible());
+}
+
+TEST_F(WindowLayoutsTest, ContactButtonPutsTheAddressOnTheClipboard) {
+    ImplementerSettings::sharedInstance().contactEmail = "someone@example.org";
+    DeveloperWindowController contact;
+    contact.showWindowController();
+    child<QPushButton>(contact, "copyEmailButton")->click();
+    EXPECT_EQ(sim.views().pasteboard().string(), "someone@example.org");
+}
+
+}  // namespace
+}  // namespace parvonel
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,128 @@
+// The titled-window layer on the sim: base controller, the close routers of
+// the menu's windows, alerts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/common/QorinBaseWindowController.h"
+#include "core/windows/PreferencesWindowController.h"
+#include "core/windows/ScreenSaveWindowController.h"
+#include "platform/SystemEvents.h"
+#include "tests/unit/app/AppDelegateFixture.h"
+
+namespace parvonel {
+namespace {
+
+using platform::sim::SimLayoutWindow;
+
+class WindowLayerTest : public testing::AppDelegateFixture {
+  protected:
+    int logCount(const std::string& line) {
+        const auto& lines = sim.logLines().lines;
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+    void choose(const char* title) {
+        auto* item = app->subMenu()->itemWithTitle(title);
+        ASSERT_NE(item, nullptr) << title;
+        EXPECT_TRUE(item->isEnabled()) << title;
+        item->performAction();
+        sim.runPending();
+    }
+    SimLayoutWindow* shown(const char* layout) { return sim.simViews().lastWindow(layout); }
+};
+
+TEST_F(WindowLayerTest, ControllerLoadsItsLayoutCentredAndShowsItKeyAtNormalLevel) {
+    {
+        QorinBaseWindowController controller("PreferencesWindowController");
+        EXPECT_FALSE(controller.isWindowLoaded());
+        auto* window = static_cast<SimLayoutWindow*>(controller.window());
+        EXPECT_EQ(window->contentView().layoutName(), "PreferencesWindowController");
+        EXPECT_TRUE(window->contentView().layoutFound());
+        EXPECT_EQ(window->title(), "Preferences");
+        EXPECT_EQ(window->styleMask(), platform::kStyleMaskTitled | platform::kStyleMaskClosable);
+        EXPECT_EQ(window->centerCount, 1);
+        EXPECT_FALSE(window->isVisible());
+
+        window->setLevel(platform::windowLevelForKey(platform::WindowLevelKey::PopUpMenu));
+        window->focusControl();
+        const int activations = sim.simApplication().activations;
+        controller.showWindowController();
+        EXPECT_EQ(sim.simApplication().activations, activations + 1);
+        EXPECT_EQ(window->level(), 0);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isKeyWindow());
+        EXPECT_TRUE(window->windowIsFirstResponder());
+        EXPECT_EQ(window->centerCount, 1);  // only when loaded
+    }
+    EXPECT_EQ(logCount("PreferencesWindowController dealloced."), 1);
+}
+
+TEST_F(WindowLayerTest, MenuWindowsCloseByTheirButtonAndComeBackNew) {
+    struct Case {
+        const char* title;
+        const char* layout;
+        std::vector<std::string> deallocLines;
+    };
+    launch();
+    const Case cases[] = {
+        {"Preferences...",
+         "PreferencesWindowController",
+         {"PreferencesWindowController dealloced."}},
+        {"System Video-ScreenSaver",
+         "ScreenSaveWindowController",
+         {"ScreenSaveWindowController dealloced."}},
+        {"Contact Developer",
+         "DeveloperWindowController",
+         {"DeveloperWindowController dealloced.", "DeveloperWindowController dealloced."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        choose(c.title);
+        SimLayoutWindow* first = shown(c.layout);
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(first->isKeyWindow());
+        EXPECT_TRUE(first->contentView().unknownControls.empty());
+        choose(c.title);  // the same window again
+        EXPECT_EQ(shown(c.layout), first);
+        EXPECT_EQ(first->orderFrontCount, 2);
+
+        sim.logLines().lines.clear();
+        first->userClose();
+        EXPECT_EQ(shown(c.layout), nullptr);  // the controller and its window are gone
+        EXPECT_EQ(sim.logLines().lines, c.deallocLines);
+
+        choose(c.title);
+        ASSERT_NE(shown(c.layout), nullptr);
+        EXPECT_EQ(shown(c.layout)->centerCount,
+                  c.layout == std::string("DeveloperWindowController") ? 2 : 1);
+        shown(c.layout)->userClose();
+    }
+}
+
+TEST_F(WindowLayerTest, ContactWindowOpensOnlyAfterTheMenuHasClosed) {
+    launch();
+    app->subMenu()->itemWithTitle("Contact Developer")->performAction();
+    EXPECT_EQ(shown("DeveloperWindowController"), nullptr);
+    sim.runPending();
+    EXPECT_NE(shown("DeveloperWindowController"), nullptr);
+}
+
+TEST_F(WindowLayerTest, ClosingPostsWillCloseOnceWithTheWindow) {
+    std::vector<const void*> closed;
+    sim.defaultCenter().addObserver(
+        this, platform::kWindowWillCloseNotification,
+        [&](const platform::Notification& n) { closed.push_back(n.object); });
+    QorinBaseWindowController controller("HotkeyWindowController");
+    controller.window()->close();  // never shown: nothing to close
+    EXPECT_TRUE(closed.empty());
+    controller.showWindowController();
+    static_cast<SimLayoutWindow*>(controller.window())->userClose();
+    controller.window()->close();
+    EXPECT_EQ(closed, (std::vector<const void*>{controller.window()}));
+    EXPECT_FALSE(controller.window()->isVisible());
+    sim.defaultCenter().removeObserver(this);
+}
+
+}  // namespace
+}  // namespace parvonel
