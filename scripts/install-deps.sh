@@ -15,7 +15,7 @@ packages=(
   libturbojpeg0-dev libpugixml-dev qt6-tools-dev libqt6opengl6-dev
   # tools used by the build scripts and the tests
   ffmpeg mpv python3 xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
-  imagemagick dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl
+  imagemagick xclip dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl
 )
 
 missing=()
