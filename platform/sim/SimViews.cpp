@@ -211,6 +211,14 @@ void SimLayoutWindow::orderOut() {
         owner_.key_ = nullptr;
 }
 
+void SimLayoutWindow::presentSheet(LayoutWindow& sheet) {
+    static_cast<SimLayoutWindow&>(sheet).makeKeyAndOrderFront();
+}
+
+void SimLayoutWindow::dismissSheet(LayoutWindow& sheet) {
+    static_cast<SimLayoutWindow&>(sheet).orderOut();
+}
+
 void ScriptedAlerts::beginSheet(const AlertRequest& alert, LayoutWindow* window,
                                 std::function<void(int)> completion) {
     shown.push_back({alert, window});

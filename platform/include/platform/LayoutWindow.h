@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/Alert.h"
+
 #include "platform/LayoutView.h"
 #include "platform/Window.h"
 
@@ -18,7 +20,8 @@ namespace platform {
 // nothing touches the window afterwards.
 class LayoutWindow {
   public:
-    virtual ~LayoutWindow() = default;
+    // A sheet or sheet parent going away unhooks the other side (no completion).
+    virtual ~LayoutWindow();
 
     virtual LayoutView& contentView() = 0;
     const std::string& layoutName() { return contentView().layoutName(); }
@@ -47,9 +50,24 @@ class LayoutWindow {
     // As the close button does.
     void close();
 
+    // Sheets: another layout window shown window-modal on this one (input to
+    // this window waits until it ends). endSheet() takes it off and runs the
+    // completion with the code; closing this window ends it with
+    // kModalResponseAbort. One sheet at a time; a second waits for nothing
+    // and is refused (its completion runs at once with kModalResponseAbort).
+    void beginSheet(LayoutWindow& sheet, std::function<void(int)> completion);
+    void endSheet(LayoutWindow& sheet, int returnCode);
+    LayoutWindow* attachedSheet() const { return sheet_; }
+    // The window this one is a sheet on, or null. Closing a sheet ends it
+    // with kModalResponseAbort.
+    LayoutWindow* sheetParent() const { return sheetParent_; }
+
   protected:
     // Takes the window off the screen without posting.
     virtual void orderOut() = 0;
+    // Shows `sheet` modal on this window / takes it off again.
+    virtual void presentSheet(LayoutWindow& sheet) = 0;
+    virtual void dismissSheet(LayoutWindow& sheet) = 0;
     // For implementations: the window became key / the user closed it.
     void becameKey() {
         if (didBecomeKey_)
@@ -59,6 +77,9 @@ class LayoutWindow {
 
   private:
     std::function<void()> didBecomeKey_;
+    LayoutWindow* sheet_ = nullptr;
+    LayoutWindow* sheetParent_ = nullptr;
+    std::function<void(int)> sheetCompletion_;
 };
 
 }  // namespace platform

@@ -105,6 +105,25 @@ class QtLayoutWindow : public LayoutWindow {
 
   protected:
     void orderOut() override { widget()->hide(); }
+    void presentSheet(LayoutWindow& sheet) override {
+        QWidget* w = qtWidgetOf(sheet);
+        if (!w)
+            return;
+        // A window-modal dialog of this window, centred over it.
+        w->setParent(widget(), Qt::Sheet | Qt::Dialog);
+        w->setWindowModality(Qt::WindowModal);
+        w->adjustSize();
+        w->move(widget()->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
+        w->show();
+        w->activateWindow();
+    }
+    void dismissSheet(LayoutWindow& sheet) override {
+        if (QWidget* w = qtWidgetOf(sheet)) {
+            w->hide();
+            w->setWindowModality(Qt::NonModal);
+            w->setParent(nullptr, Qt::Window);
+        }
+    }
 
   private:
     std::unique_ptr<QtLayoutView> view_;

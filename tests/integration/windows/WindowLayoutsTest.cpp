@@ -268,6 +268,28 @@ TEST_F(WindowLayoutsTest, PreferencesControlsReachTheSettingsAsTheAccessibilityT
     EXPECT_FALSE(hotkeyWindow->isVisible());
 }
 
+TEST_F(WindowLayoutsTest, SheetIsWindowModalOnItsWindowAndClosesWithIt) {
+    auto parent = platform::real::loadQtWindow("PreferencesWindowController");
+    auto sheet = platform::real::loadQtWindow("HotkeyWindowController");
+    parent->makeKeyAndOrderFront();
+    int code = 0;
+    parent->beginSheet(*sheet, [&](int c) { code = c; });
+    QWidget* s = platform::real::qtWidgetOf(*sheet);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(s->parentWidget(), platform::real::qtWidgetOf(*parent));
+    parent->endSheet(*sheet, platform::kAlertFirstButtonReturn);
+    EXPECT_EQ(code, platform::kAlertFirstButtonReturn);
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_EQ(s->parentWidget(), nullptr);
+
+    // The window manager's close of the window ends its sheet.
+    parent->beginSheet(*sheet, [&](int c) { code = c; });
+    platform::real::qtWidgetOf(*parent)->close();
+    EXPECT_EQ(code, platform::kModalResponseAbort);
+    EXPECT_FALSE(parent->isVisible());
+}
+
 TEST_F(WindowLayoutsTest, ContactButtonPutsTheAddressOnTheClipboard) {
     ImplementerSettings::sharedInstance().contactEmail = "someone@example.org";
     DeveloperWindowController contact;

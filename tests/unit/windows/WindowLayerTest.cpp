@@ -126,3 +126,46 @@ TEST_F(WindowLayerTest, ClosingPostsWillCloseOnceWithTheWindow) {
 
 }  // namespace
 }  // namespace parvonel
+
+namespace parvonel {
+namespace {
+
+TEST(WindowSheetTest, SheetRunsModalOnItsWindowAndEndsWithItsCode) {
+    platform::sim::SimPlatform sim;
+    auto parent = sim.views().loadWindow("PreferencesWindowController");
+    auto sheet = sim.views().loadWindow("HotkeyWindowController");
+    parent->makeKeyAndOrderFront();
+    std::vector<int> codes;
+    parent->beginSheet(*sheet, [&](int code) { codes.push_back(code); });
+    EXPECT_EQ(parent->attachedSheet(), sheet.get());
+    EXPECT_EQ(sheet->sheetParent(), parent.get());
+    EXPECT_TRUE(sheet->isVisible());
+    // One at a time.
+    auto second = sim.views().loadWindow("DeveloperWindowController");
+    parent->beginSheet(*second, [&](int code) { codes.push_back(code); });
+    EXPECT_EQ(codes, (std::vector<int>{platform::kModalResponseAbort}));
+
+    parent->endSheet(*sheet, platform::kAlertSecondButtonReturn);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(parent->attachedSheet(), nullptr);
+    EXPECT_EQ(codes.back(), platform::kAlertSecondButtonReturn);
+
+    // Closing the sheet, or its window, ends it without a code.
+    parent->beginSheet(*sheet, [&](int code) { codes.push_back(code); });
+    sheet->close();
+    EXPECT_EQ(codes.back(), platform::kModalResponseAbort);
+    EXPECT_TRUE(parent->isVisible());
+    parent->beginSheet(*sheet, [&](int code) { codes.push_back(code); });
+    parent->close();
+    EXPECT_EQ(codes.size(), 4u);
+    EXPECT_FALSE(sheet->isVisible());
+
+    // A sheet that goes away first leaves its window free.
+    parent->makeKeyAndOrderFront();
+    parent->beginSheet(*sheet, [](int) {});
+    sheet.reset();
+    EXPECT_EQ(parent->attachedSheet(), nullptr);
+}
+
+}  // namespace
+}  // namespace parvonel

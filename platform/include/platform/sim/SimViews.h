@@ -124,6 +124,8 @@ class SimLayoutWindow : public LayoutWindow {
 
   protected:
     void orderOut() override;
+    void presentSheet(LayoutWindow& sheet) override;
+    void dismissSheet(LayoutWindow& sheet) override;
 
   private:
     SimViews& owner_;
