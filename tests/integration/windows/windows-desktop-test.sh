@@ -5,9 +5,10 @@
 # next menu click makes a new one; the preferences write the settings file;
 # the hot-key window rebinds F3; the install window saves the screen saver;
 # the contact window fills the clipboard.
-#   windows-desktop-test.sh PARVONEL
+#   windows-desktop-test.sh PARVONEL SAVER_MODULE_FOLDER
 set -uo pipefail
 app=$1
+saver=$2
 tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
 W=$HEADLESS_DESKTOP_WIDTH
 H=$HEADLESS_DESKTOP_HEIGHT
@@ -154,7 +155,9 @@ xdotool key --delay 50 ctrl+a
 xdotool type --delay 20 "$tmp/made/Parvonel.saver"
 xdotool key Return
 check "the screen saver is saved as a whole" \
-  wait_until 10 test -f "$tmp/made/Parvonel.saver/Contents/Info.json"
+  wait_until 10 test -x "$tmp/made/Parvonel.saver/KovraScreenSaver"
+check "with every file of the module" \
+  diff -r "$saver" "$tmp/made/Parvonel.saver"
 check "nothing else is left beside it" test "$(ls -A "$tmp/made")" = "Parvonel.saver"
 wmctrl -c "System Video-ScreenSaver"
 
