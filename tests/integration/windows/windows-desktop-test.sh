@@ -169,6 +169,19 @@ xdotool key --delay 150 Tab space
 clipboard_is() { [ "$(timeout 2 xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 check "the clipboard holds the address" wait_until 5 clipboard_is "windows-test@parvonel.example"
 
+# --- the picture at its top left drags the contact window ---
+contact=$(window_named "Contact Developer")
+eval "$(xdotool getwindowgeometry --shell "$contact")"
+x0=$X; y0=$Y
+xdotool mousemove $((X + 40)) $((Y + 40)) mousedown 1
+for step in 1 2 3 4 5; do xdotool mousemove_relative -- 30 20; sleep 0.1; done
+xdotool mouseup 1
+moved() {
+  eval "$(xdotool getwindowgeometry --shell "$contact")"
+  [ $((X - x0)) -gt 60 ] && [ $((Y - y0)) -gt 40 ]
+}
+check "dragging the picture moves the window" wait_until 5 moved
+
 require_alive "the end"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null
 pids=()
