@@ -16,6 +16,7 @@ packages=(
   # tools used by the build scripts and the tests
   ffmpeg mpv python3 xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
   imagemagick xclip dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl
+  xdg-utils desktop-file-utils appstream
   xscreensaver
 )
 
