@@ -43,14 +43,8 @@ class QtViewsPlatform : public platform::sim::SimPlatform {
   public:
     QtViewsPlatform() { views_ = platform::real::makeQtViews(); }
     void useLanguage(const std::string& language) {
-        std::map<std::string, std::string> table;
-        if (language != "en") {
-            std::ifstream in(mainBundle().resourcesPath() / "localization" / (language + ".json"));
-            const auto json = nlohmann::json::parse(in);
-            for (auto it = json.begin(); it != json.end(); ++it)
-                table[it.key()] = it.value().get<std::string>();
-        }
-        setLocalization(platform::Localization(std::move(table), language));
+        setLocalization(platform::Localization(
+            platform::Localization::readTable(mainBundle().resourcesPath(), language), language));
     }
 };
 
