@@ -57,6 +57,11 @@ class QorinCommon {
     static void updateApp();
     static void rateApp();
 
+    // --- Number filter ---
+    // A number field's text after an edit: digits give their value within
+    // 1 to 1000; anything else loses its last character (one character: "1").
+    static std::string validCharecter(const std::string& text);
+
     // --- One-time hints ---
     static bool shouldShowViewType(std::int64_t bit);
     static void showViewDidShowed(std::int64_t bit);
