@@ -1,33 +1,89 @@
 #include "platform/LayoutDescription.h"
 
-#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+#include <utility>
 
 #include "platform/Files.h"
 
 namespace platform {
 
 namespace {
-std::optional<LayoutControl::Type> typeNamed(const std::string& type) {
-    if (type == "label")
-        return LayoutControl::Type::Label;
-    if (type == "button")
-        return LayoutControl::Type::Button;
-    if (type == "checkbox")
-        return LayoutControl::Type::CheckBox;
-    if (type == "slider")
-        return LayoutControl::Type::Slider;
-    return std::nullopt;
+using Type = LayoutControl::Type;
+
+const std::pair<const char*, Type> kClasses[] = {
+    {"QLabel", Type::Label},
+    {"QPushButton", Type::Button},
+    {"QToolButton", Type::Button},
+    {"QCheckBox", Type::CheckBox},
+    {"QSlider", Type::Slider},
+    {"QLineEdit", Type::TextField},
+    {"QComboBox", Type::PopUp},
+    {"SegmentedControl", Type::Segmented},
+    {"SearchField", Type::SearchField},
+    {"ColorWell", Type::ColorWell},
+    {"ImageView", Type::ImageView},
+    {"MouseMoveImageView", Type::ImageView},
+    {"QProgressBar", Type::ProgressIndicator},
+    {"CellGrid", Type::Grid},
+};
+
+// The value of <property name="..."> directly under a widget or item.
+pugi::xml_node property(const pugi::xml_node& node, const char* name) {
+    return node.find_child_by_attribute("property", "name", name);
 }
 
-bool numbers(const nlohmann::json& value, std::size_t count, double* out) {
-    if (!value.is_array() || value.size() != count)
-        return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!value[i].is_number())
-            return false;
-        out[i] = value[i].get<double>();
+std::string stringProperty(const pugi::xml_node& node, const char* name) {
+    return property(node, name).child("string").text().as_string();
+}
+
+std::optional<bool> boolProperty(const pugi::xml_node& node, const char* name) {
+    auto value = property(node, name).child("bool");
+    if (!value)
+        return std::nullopt;
+    return std::string(value.text().as_string()) == "true";
+}
+
+std::optional<int> numberProperty(const pugi::xml_node& node, const char* name) {
+    auto value = property(node, name).child("number");
+    if (!value)
+        return std::nullopt;
+    return value.text().as_int();
+}
+
+LayoutControl controlOf(const pugi::xml_node& widget, Type type) {
+    LayoutControl c;
+    c.name = widget.attribute("name").as_string();
+    c.widgetClass = widget.attribute("class").as_string();
+    c.type = type;
+    c.text = stringProperty(widget, "text");
+    if (c.text.empty())
+        c.text = stringProperty(widget, "placeholderText");
+    c.accessibleName = stringProperty(widget, "accessibleName");
+    c.checked = boolProperty(widget, "checked").value_or(false);
+    c.enabled = boolProperty(widget, "enabled").value_or(true);
+    c.wraps = boolProperty(widget, "wordWrap").value_or(false);
+    c.isDefault = boolProperty(widget, "default").value_or(false);
+    c.minValue = numberProperty(widget, "minimum").value_or(0);
+    c.maxValue = numberProperty(widget, "maximum").value_or(type == Type::PopUp ? 0 : 100);
+    c.value = numberProperty(widget, "value")
+                  .value_or(numberProperty(widget, "currentIndex").value_or(0));
+    for (auto item : widget.children("item"))
+        c.items.emplace_back(stringProperty(item, "text"));
+    for (auto segment : property(widget, "segments").child("stringlist").children("string"))
+        c.items.emplace_back(segment.text().as_string());
+    c.cellLayout = stringProperty(widget, "cellLayout");
+    return c;
+}
+
+void collect(const pugi::xml_node& parent, LayoutDescription& layout) {
+    for (auto node : parent.children()) {
+        if (std::string(node.name()) == "widget") {
+            if (auto type = LayoutDescription::typeOfClass(node.attribute("class").as_string()))
+                layout.controls.push_back(controlOf(node, *type));
+        }
+        // Widgets sit in layouts' items and in other widgets alike.
+        collect(node, layout);
     }
-    return true;
 }
 }  // namespace
 
@@ -39,51 +95,37 @@ const LayoutControl* LayoutDescription::control(const std::string& controlName) 
     return nullptr;
 }
 
-std::optional<LayoutDescription> LayoutDescription::parse(const std::string& name,
-                                                          const std::string& json) {
-    try {
-        return parseOrThrow(name, json);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
+std::optional<LayoutControl::Type> LayoutDescription::typeOfClass(const std::string& widgetClass) {
+    for (const auto& [name, type] : kClasses) {
+        if (widgetClass == name)
+            return type;
     }
+    return std::nullopt;
 }
 
-std::optional<LayoutDescription> LayoutDescription::parseOrThrow(const std::string& name,
-                                                                 const std::string& json) {
-    auto root = nlohmann::json::parse(json, nullptr, false);
-    if (!root.is_object() || !root.contains("controls") || !root["controls"].is_array())
+std::optional<LayoutDescription> LayoutDescription::parse(const std::string& name,
+                                                          const std::string& xml) {
+    pugi::xml_document document;
+    if (!document.load_buffer(xml.data(), xml.size()))
+        return std::nullopt;
+    auto top = document.child("ui").child("widget");
+    if (!top)
         return std::nullopt;
     LayoutDescription layout;
     layout.name = name;
-    double size[2];
-    if (!numbers(root.value("size", nlohmann::json()), 2, size))
-        return std::nullopt;
-    layout.size = {size[0], size[1]};
-    for (const auto& item : root["controls"]) {
-        if (!item.is_object())
-            return std::nullopt;
-        LayoutControl control;
-        control.name = item.value("name", "");
-        auto type = typeNamed(item.value("type", ""));
-        double frame[4];
-        if (control.name.empty() || !type ||
-            !numbers(item.value("frame", nlohmann::json()), 4, frame))
-            return std::nullopt;
-        control.type = *type;
-        control.frame = {frame[0], frame[1], frame[2], frame[3]};
-        control.text = item.value("text", "");
-        control.wraps = item.value("wraps", false);
-        control.isDefault = item.value("default", false);
-        control.minValue = item.value("min", 0);
-        control.maxValue = item.value("max", 100);
-        layout.controls.push_back(std::move(control));
-    }
+    layout.title = stringProperty(top, "windowTitle");
+    collect(top, layout);
     return layout;
+}
+
+std::filesystem::path LayoutDescription::path(const std::filesystem::path& resources,
+                                              const std::string& name) {
+    return resources / "layouts" / (name + ".ui");
 }
 
 std::optional<LayoutDescription> LayoutDescription::load(const std::filesystem::path& resources,
                                                          const std::string& name) {
-    auto text = readFile(resources / "layouts" / (name + ".json"));
+    auto text = readFile(path(resources, name));
     if (!text)
         return std::nullopt;
     return parse(name, *text);

@@ -8,6 +8,7 @@
 #include "platform/Geometry.h"
 #include "platform/LayoutView.h"
 #include "platform/ViewController.h"
+#include "platform/ViewFactory.h"
 
 namespace platform {
 
@@ -74,15 +75,6 @@ class ShownPopovers {
 
   private:
     std::vector<std::weak_ptr<Popover>> popovers_;
-};
-
-// Makes the platform's popovers and layout views.
-class ViewFactory {
-  public:
-    virtual ~ViewFactory() = default;
-    virtual std::shared_ptr<Popover> makePopover() = 0;
-    // The view of resources/layouts/<name>.json.
-    virtual std::unique_ptr<LayoutView> loadLayout(const std::string& name) = 0;
 };
 
 }  // namespace platform

@@ -1,29 +1,21 @@
 #include "platform/linux/QtPopovers.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPalette>
-#include <QPushButton>
 #include <QScreen>
-#include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "platform/linux/AppServices.h"
+#include "platform/linux/QtWindows.h"
 
 namespace platform::real {
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // The light appearance, whatever the desktop's theme.
 QPalette lightPalette() {
@@ -148,18 +140,20 @@ class QtViews : public ViewFactory {
     std::unique_ptr<LayoutView> loadLayout(const std::string& name) override {
         return loadQtLayout(name);
     }
+    std::unique_ptr<LayoutWindow> loadWindow(const std::string& name) override {
+        return loadQtWindow(name);
+    }
+    Alerts& alerts() override { return *alerts_; }
+    SavePanel& savePanel() override { return *savePanel_; }
+    Pasteboard& pasteboard() override { return *pasteboard_; }
+
+  private:
+    std::unique_ptr<Alerts> alerts_ = makeQtAlerts();
+    std::unique_ptr<SavePanel> savePanel_ = makeQtSavePanel();
+    std::unique_ptr<Pasteboard> pasteboard_ = makeQtPasteboard();
 };
 
 }  // namespace
-
-std::unique_ptr<LayoutView> loadQtLayout(const std::string& name) {
-    auto layout = LayoutDescription::load(current().mainBundle().resourcesPath(), name);
-    if (!layout) {
-        log("Layout " + name + " is missing or unreadable.");
-        layout = LayoutDescription{name, {200, 60}, {}};
-    }
-    return std::make_unique<QtLayoutView>(*layout);
-}
 
 void closeAnchoredPopovers() {
     auto shown = shownPopovers();
@@ -167,109 +161,6 @@ void closeAnchoredPopovers() {
         if (popover->behavior() != PopoverBehavior::ApplicationDefined)
             popover->close();
     }
-}
-
-QtLayoutView::QtLayoutView(const LayoutDescription& layout) : name_(layout.name) {
-    widget_ = new QWidget();
-    widget_->setFixedSize(int(layout.size.width), int(layout.size.height));
-    for (const auto& c : layout.controls) {
-        QWidget* w = nullptr;
-        QString text = qs(localized(c.text));
-        switch (c.type) {
-            case LayoutControl::Type::Label: {
-                auto* label = new QLabel(text, widget_);
-                label->setWordWrap(c.wraps);
-                w = label;
-                break;
-            }
-            case LayoutControl::Type::Button: {
-                auto* button = new QPushButton(text, widget_);
-                button->setDefault(c.isDefault);
-                button->setAutoDefault(c.isDefault);
-                w = button;
-                break;
-            }
-            case LayoutControl::Type::CheckBox:
-                w = new QCheckBox(text, widget_);
-                break;
-            case LayoutControl::Type::Slider: {
-                auto* slider = new QSlider(Qt::Horizontal, widget_);
-                slider->setRange(c.minValue, c.maxValue);
-                w = slider;
-                break;
-            }
-        }
-        w->setObjectName(qs(c.name));
-        w->setGeometry(int(c.frame.x), int(c.frame.y), int(c.frame.width), int(c.frame.height));
-        controls_[c.name] = w;
-    }
-}
-
-QtLayoutView::~QtLayoutView() {
-    delete widget_.data();
-}
-
-QWidget* QtLayoutView::control(const std::string& name) const {
-    auto it = controls_.find(name);
-    return it == controls_.end() ? nullptr : it->second.data();
-}
-
-void QtLayoutView::setText(const std::string& name, const std::string& text) {
-    QWidget* w = control(name);
-    if (auto* label = qobject_cast<QLabel*>(w))
-        label->setText(qs(text));
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
-        button->setText(qs(text));
-}
-
-std::string QtLayoutView::text(const std::string& name) const {
-    QWidget* w = control(name);
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text().toStdString();
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        return button->text().toStdString();
-    return {};
-}
-
-void QtLayoutView::setState(const std::string& name, int state) {
-    if (auto* box = qobject_cast<QAbstractButton*>(control(name))) {
-        QSignalBlocker block(box);
-        box->setCheckable(true);
-        box->setChecked(state == kControlStateOn);
-    }
-}
-
-int QtLayoutView::state(const std::string& name) const {
-    auto* box = qobject_cast<QAbstractButton*>(control(name));
-    return box && box->isChecked() ? kControlStateOn : kControlStateOff;
-}
-
-void QtLayoutView::setIntValue(const std::string& name, int value) {
-    if (auto* slider = qobject_cast<QSlider*>(control(name))) {
-        QSignalBlocker block(slider);
-        slider->setValue(value);
-    }
-}
-
-int QtLayoutView::intValue(const std::string& name) const {
-    auto* slider = qobject_cast<QSlider*>(control(name));
-    return slider ? slider->value() : 0;
-}
-
-void QtLayoutView::setAction(const std::string& name, std::function<void()> action) {
-    QWidget* w = control(name);
-    if (!w)
-        return;
-    // One action per control: drop an earlier connection of ours.
-    QObject::disconnect(w, nullptr, widget_, nullptr);
-    auto run = [action = std::move(action)] {
-        if (action)
-            action();
-    };
-    if (auto* slider = qobject_cast<QSlider*>(w))
-        QObject::connect(slider, &QSlider::valueChanged, widget_, run);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
-        QObject::connect(button, &QAbstractButton::clicked, widget_, run);
 }
 
 std::unique_ptr<ViewFactory> makeQtViews() {

@@ -152,6 +152,15 @@ void restackManaged(xcb_window_t window, bool top) {
     xcb_flush(c);
 }
 
+void requestActivate(xcb_window_t window) {
+    auto* c = connection();
+    if (!c || !window)
+        return;
+    // Source 2 (a pager), as restackManaged: focus-stealing prevention lets it through.
+    sendToRoot(window, atom("_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME, XCB_WINDOW_NONE);
+    xcb_flush(c);
+}
+
 void setBackgroundPixel(xcb_window_t window, std::uint32_t rgb) {
     auto* c = connection();
     if (!c || !window)

@@ -28,6 +28,8 @@ void raise(xcb_window_t window);
 // Asks the window manager to restack a managed window at the top (or the
 // bottom) of its layer.
 void restackManaged(xcb_window_t window, bool top);
+// Asks the window manager to activate a managed window (focus and front).
+void requestActivate(xcb_window_t window);
 // What the X server fills the window with (a 0xRRGGBB pixel of a TrueColor
 // visual), repainted at once; or the parent's background.
 void setBackgroundPixel(xcb_window_t window, std::uint32_t rgb);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/LayoutDescription.h"
 #include "platform/Screens.h"
 #include "platform/sim/SimPlatform.h"
@@ -84,43 +86,73 @@ TEST(PopoverTest, ClosingByBehaviour) {
 
 TEST(LayoutDescriptionTest, ParsesOnlyWellFormedLayouts) {
     struct Case {
-        const char* json;
+        const char* xml;
         bool valid;
     };
+    const char* full = R"(<ui version="4.0"><widget class="QWidget" name="L">
+        <property name="windowTitle"><string>Hot Keys</string></property>
+        <layout class="QVBoxLayout" name="column">
+         <item><widget class="QPushButton" name="ok">
+          <property name="text"><string>OK</string></property>
+          <property name="default"><bool>true</bool></property></widget></item>
+         <item><widget class="QCheckBox" name="box">
+          <property name="checked"><bool>true</bool></property>
+          <property name="enabled"><bool>false</bool></property></widget></item>
+         <item><widget class="QSlider" name="s">
+          <property name="minimum"><number>5</number></property>
+          <property name="maximum"><number>50</number></property></widget></item>
+         <item><widget class="QComboBox" name="list">
+          <item><property name="text"><string>None</string></property></item>
+          <item><property name="text"><string>F1</string></property></item></widget></item>
+         <item><widget class="SegmentedControl" name="tabs">
+          <property name="segments" stdset="0"><stringlist><string>A</string><string>B</string></stringlist></property></widget></item>
+         <item><widget class="CellGrid" name="grid">
+          <property name="cellLayout" stdset="0"><string>Cell</string></property></widget></item>
+         <item><widget class="QFrame" name="frameOnly"/></item>
+        </layout></widget></ui>)";
     const Case cases[] = {
-        {R"({"size": [200, 80], "controls": [{"name": "ok", "type": "button",
-             "frame": [1, 2, 3, 4], "text": "OK", "default": true}]})",
-         true},
-        {R"({"size": [200, 80], "controls": []})", true},
-        {R"({"controls": []})", false},
-        {R"({"size": [200], "controls": []})", false},
-        {R"({"size": [200, 80], "controls": [{"name": "x", "type": "dial", "frame": [0, 0, 1, 1]}]})",
-         false},
-        {R"({"size": [200, 80], "controls": [{"type": "label", "frame": [0, 0, 1, 1]}]})", false},
-        {R"({"size": [200, 80], "controls": [{"name": "s", "type": "slider", "frame": [0, 0, 1, 1],
-             "max": "100"}]})",
-         false},
-        {"not json", false},
+        {full, true},
+        {R"(<ui version="4.0"><widget class="QWidget" name="L"/></ui>)", true},
+        {R"(<ui version="4.0"></ui>)", false},
+        {R"(<ui><widget class="QWidget" name="L">)", false},
+        {"not xml", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.json);
-        auto layout = LayoutDescription::parse("L", c.json);
+        SCOPED_TRACE(c.xml);
+        auto layout = LayoutDescription::parse("L", c.xml);
         EXPECT_EQ(layout.has_value(), c.valid);
     }
-    auto layout = LayoutDescription::parse("L", cases[0].json);
+    auto layout = LayoutDescription::parse("L", full);
     ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->title, "Hot Keys");
+    EXPECT_EQ(layout->controls.size(), 6u);  // the frame only arranges
     const LayoutControl* ok = layout->control("ok");
     ASSERT_NE(ok, nullptr);
-    EXPECT_EQ(ok->frame, (Rect{1, 2, 3, 4}));
+    EXPECT_EQ(ok->type, LayoutControl::Type::Button);
+    EXPECT_EQ(ok->text, "OK");
     EXPECT_TRUE(ok->isDefault);
+    const LayoutControl* box = layout->control("box");
+    EXPECT_TRUE(box->checked);
+    EXPECT_FALSE(box->enabled);
+    EXPECT_EQ(layout->control("s")->minValue, 5);
+    EXPECT_EQ(layout->control("s")->maxValue, 50);
+    EXPECT_EQ(layout->control("list")->items, (std::vector<std::string>{"None", "F1"}));
+    EXPECT_EQ(layout->control("tabs")->items, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(layout->control("grid")->type, LayoutControl::Type::Grid);
+    EXPECT_EQ(layout->control("grid")->cellLayout, "Cell");
+    EXPECT_EQ(layout->control("frameOnly"), nullptr);
 }
 
-TEST(LayoutDescriptionTest, PopoverLayoutsOfTheResourcesLoad) {
+TEST(LayoutDescriptionTest, EveryLayoutOfTheResourcesLoads) {
     sim::SimPlatform sim;
-    for (const char* name :
-         {"InfoAlertViewController", "VolumeViewController", "StatusItemViewController"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(LayoutDescription::load(sim.mainBundle().resourcesPath(), name));
+    for (const auto& entry :
+         std::filesystem::directory_iterator(sim.mainBundle().resourcesPath() / "layouts")) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(entry.path().extension(), ".ui");
+        auto layout =
+            LayoutDescription::load(sim.mainBundle().resourcesPath(), entry.path().stem().string());
+        ASSERT_TRUE(layout);
+        EXPECT_FALSE(layout->controls.empty());
     }
 }
 

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The program's windows on a headless desktop with a tray (run by
+# headless-desktop.sh --tray): each opens from the status menu titled,
+# centred and focused; the window manager's close ends its controller and the
+# next menu click makes a new one; the preferences write the settings file;
+# the hot-key window rebinds F3; the install window saves the screen saver;
+# the contact window fills the clipboard.
+#   windows-desktop-test.sh PARVONEL SAVER_MODULE_FOLDER
+set -uo pipefail
+app=$1
+saver=$2
+tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
+W=$HEADLESS_DESKTOP_WIDTH
+H=$HEADLESS_DESKTOP_HEIGHT
+settings=$XDG_DATA_HOME/Parvonel/Setting/Preferences.json
+
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  pids=()
+}
+trap cleanup EXIT
+failures=0
+passes=0
+check() {  # check NAME COMMAND...: one named result
+  local name=$1; shift
+  if "$@"; then echo "ok   - $name"; passes=$((passes + 1)); else echo "FAIL - $name"; failures=$((failures + 1)); fi
+}
+wait_until() {  # wait_until SECONDS COMMAND...
+  local end=$((SECONDS + $1)); shift
+  while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.2; done
+  return 1
+}
+require_alive() {
+  kill -0 "$app_pid" 2>/dev/null && return 0
+  echo "FAIL - the program ended unexpectedly before: $1"
+  echo "--- program log ---"; tail -15 "$tmp/app.log"
+  echo "$passes passed, $((failures + 1)) failed"
+  exit 1
+}
+
+# The catalog and remote settings go to a closed port on this machine.
+mkdir -p "$XDG_CONFIG_HOME/Parvonel"
+cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
+{
+  "contact_email": "windows-test@parvonel.example",
+  "regions": {
+    "hongkong": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
+                 "acceleration_base": "http://127.0.0.1:9/"},
+    "mainland": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
+                 "acceleration_base": "http://127.0.0.1:9/"}
+  }
+}
+JSON
+
+"$app" >"$tmp/app.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+
+tray_panel() { xdotool search --classname '^panel$' 2>/dev/null | head -1; }
+icon_docked() {
+  local panel; panel=$(tray_panel)
+  [ -n "$panel" ] && eval "$(xdotool getwindowgeometry --shell "$panel")" && [ "$WIDTH" -gt 8 ]
+}
+check "the icon sits in the tray" wait_until 20 icon_docked
+require_alive "the tray icon"
+
+# Opens the status menu and picks its N-th enabled item (disabled ones are skipped).
+menu_item() {
+  eval "$(xdotool getwindowgeometry --shell "$(tray_panel)")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+  sleep 1
+  local i keys=()
+  for ((i = 0; i < $1; i++)); do keys+=(Down); done
+  xdotool key --delay 120 "${keys[@]}" Return
+}
+# Enabled items from the top: Import Local Video, Next Wallpaper, Pause Video,
+# Volume Control, System Video-ScreenSaver, Preferences..., Hide Desktop Icons,
+# Displays Control, Rate Us, Contact Developer, Quit.
+SCREENSAVER=5
+PREFERENCES=6
+CONTACT=10
+
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+shown() { [ -n "$(window_named "$1")" ]; }
+gone() { [ -z "$(window_named "$1")" ]; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window_named "$1")" ]; }
+centred() {  # the window's centre within 60 pixels of the monitor's centre
+  eval "$(xdotool getwindowgeometry --shell "$(window_named "$1")")"
+  local cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
+  [ $((cx - W / 2)) -lt 60 ] && [ $((W / 2 - cx)) -lt 60 ] &&
+    [ $((cy - H / 2)) -lt 60 ] && [ $((H / 2 - cy)) -lt 60 ]
+}
+# Log lines read "<date> <time> Parvonel: <line>".
+logged() { [ "$(grep -c -- "Parvonel: $1\$" "$tmp/app.log")" -ge "${2:-1}" ]; }
+setting_is() { grep -q -E "\"$1\": *$2" "$settings" 2>/dev/null; }
+
+# --- each window: opens titled, centred and focused; the close goes; a new one comes ---
+for entry in "Preferences:$PREFERENCES:PreferencesWindowController" \
+             "System Video-ScreenSaver:$SCREENSAVER:ScreenSaveWindowController" \
+             "Contact Developer:$CONTACT:DeveloperWindowController"; do
+  IFS=: read -r title item class <<<"$entry"
+  require_alive "$title"
+  menu_item "$item"
+  check "$title opens from the menu" wait_until 10 shown "$title"
+  check "$title is focused" wait_until 5 active_is "$title"
+  check "$title is centred" centred "$title"
+  wmctrl -c "$title"
+  check "$title closes by the window manager" wait_until 5 gone "$title"
+  check "$title's controller goes" wait_until 5 logged "$class dealloced."
+  menu_item "$item"
+  check "$title comes again as a new window" wait_until 10 shown "$title"
+  wmctrl -c "$title"
+  check "and its second controller goes too" wait_until 5 logged "$class dealloced." 2
+done
+
+# --- preferences: a check box writes the settings file ---
+require_alive "the preferences"
+menu_item "$PREFERENCES"
+wait_until 10 active_is Preferences
+# The window holds the focus; Tab reaches the first box, then the fit box.
+xdotool key --delay 150 Tab Tab space
+check "the fit box writes the settings file" \
+  wait_until 5 setting_is '(aspect_ratio|aspectRatio)' 1
+
+# --- the hot-key window rebinds F3 to pause, and F3 then pauses ---
+# Tab order after the fit box: colour, desktop picture, icon, four pause
+# rules, idle minutes, idle help, hot keys.
+xdotool key --delay 120 Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+check "the hot-key window opens from the preferences" wait_until 10 shown "Hot Keys"
+wait_until 5 active_is "Hot Keys"
+# The third list (pause or resume): first item, then down to F3.
+xdotool key --delay 150 Tab Tab Tab Home Down Down Down
+check "the binding is stored" wait_until 5 setting_is '(pause_resume|pauseResume)' 3
+wmctrl -c "Hot Keys"
+check "the hot-key controller goes" wait_until 5 logged "HotkeyWindowController dealloced."
+sleep 0.5
+xdotool key F3
+check "F3 now pauses the video" wait_until 5 setting_is '(is_video_pause|isVideoPause)' 1
+xdotool key F3
+wmctrl -c Preferences
+wait_until 5 gone Preferences
+
+# --- the install window saves the screen saver into a new folder ---
+require_alive "the install window"
+mkdir -p "$tmp/made"
+menu_item "$SCREENSAVER"
+wait_until 10 active_is "System Video-ScreenSaver"
+xdotool key --delay 150 Tab space
+check "the save panel opens" wait_until 10 shown "Save as..."
+sleep 0.5
+xdotool key --delay 50 ctrl+a
+xdotool type --delay 20 "$tmp/made/Parvonel.saver"
+xdotool key Return
+check "the screen saver is saved as a whole" \
+  wait_until 10 test -x "$tmp/made/Parvonel.saver/KovraScreenSaver"
+check "with every file of the module" \
+  diff -r "$saver" "$tmp/made/Parvonel.saver"
+check "nothing else is left beside it" test "$(ls -A "$tmp/made")" = "Parvonel.saver"
+wmctrl -c "System Video-ScreenSaver"
+
+# --- the contact window puts exactly the address on the clipboard ---
+require_alive "the contact window"
+menu_item "$CONTACT"
+wait_until 10 active_is "Contact Developer"
+xdotool key --delay 150 Tab space
+clipboard_is() { [ "$(timeout 2 xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+check "the clipboard holds the address" wait_until 5 clipboard_is "windows-test@parvonel.example"
+
+# --- the picture at its top left drags the contact window ---
+contact=$(window_named "Contact Developer")
+eval "$(xdotool getwindowgeometry --shell "$contact")"
+x0=$X; y0=$Y
+xdotool mousemove $((X + 40)) $((Y + 40)) mousedown 1
+for step in 1 2 3 4 5; do xdotool mousemove_relative -- 30 20; sleep 0.1; done
+xdotool mouseup 1
+moved() {
+  eval "$(xdotool getwindowgeometry --shell "$contact")"
+  [ $((X - x0)) -gt 60 ] && [ $((Y - y0)) -gt 40 ]
+}
+check "dragging the picture moves the window" wait_until 5 moved
+
+require_alive "the end"
+kill "$app_pid"; wait "$app_pid" 2>/dev/null
+pids=()
+if [ "$failures" -ne 0 ]; then echo "--- program log ---"; tail -20 "$tmp/app.log"; fi
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
