@@ -24,8 +24,7 @@ std::shared_ptr<StatusItem> SimStatusBar::statusItemWithLength(double length) {
 }
 
 SimStatusItem* SimStatusBar::lastItem() const {
-    // Newest first; reverse_view does not build with clang 14 on GCC 12's library.
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {  // NOLINT(modernize-loop-convert)
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (auto item = it->lock())
             return item.get();
     }
