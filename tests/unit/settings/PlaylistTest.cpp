@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -169,6 +170,12 @@ TEST_F(PlaylistTest, PathsResolveToTheVideosFolderOrFallBackToTheCurrentVideo) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(),
               "\nLocal video path: " + inVideos("cur.mp4") + "\nWeb Path: Tavrelle/Videos/cur.mp4");
+
+    // Every answer above was the same: it was logged once.
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.starts_with("\nLocal video path:"); }),
+        1);
 }
 
 TEST_F(PlaylistTest, AMissingCurrentVideoFallsBackToTheDefaultCopiedOnce) {
