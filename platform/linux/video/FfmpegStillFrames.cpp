@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -63,8 +65,9 @@ int swsColorspace(const AVFrame& frame) {
     }
 }
 
-std::vector<std::uint8_t> rotate(const std::vector<std::uint8_t>& rgba, int w, int h, int turns,
-                                 int& outW, int& outH) {
+// An upright picture passes through without a copy.
+std::vector<std::uint8_t> rotate(std::vector<std::uint8_t> rgba, int w, int h, int turns, int& outW,
+                                 int& outH) {
     if (turns == 0) {
         outW = w;
         outH = h;
@@ -124,7 +127,7 @@ std::shared_ptr<Image> toImage(AVFrame& frame, AVRational sar, int turns) {
     int dstStride[4] = {outW * 4, 0, 0, 0};
     sws_scale(sws.get(), frame.data, frame.linesize, 0, h, dst, dstStride);
     int finalW = 0, finalH = 0;
-    auto pixels = rotate(rgba, outW, h, turns, finalW, finalH);
+    auto pixels = rotate(std::move(rgba), outW, h, turns, finalW, finalH);
     return Image::make(finalW, finalH, std::move(pixels));
 }
 }  // namespace
@@ -217,6 +220,9 @@ void FfmpegStillFrames::generateImageAtTime(const std::string& path, Seconds tim
         std::lock_guard lock(mutex_);
         jobs_.push_back([this, path, time, options, completion = std::move(completion)] {
             auto image = decodeStillFrame(path, time, options);
+            // The decoder's and the scaler's buffers are freed by now: give
+            // their pages back rather than keep them for the next picture.
+            malloc_trim(0);
             runLoop_.post([completion, image] {
                 if (completion)
                     completion(image);
