@@ -4,7 +4,8 @@
 # monitors (display below 10, so vo=x11 keeps MIT-SHM). Every comparison runs
 # its two subjects interleaved A B B A and compares the means.
 #
-#   run-playback-bench.sh [--program PATH] [--seconds N] [--warmup N] [--check]
+#   run-playback-bench.sh [--program PATH] [--app PATH] [--seconds N] [--warmup N]
+#                         [--loops N] [--check]
 #
 # It prints, per subject, CPU as a share of one core (user + system over N
 # seconds after the warm-up) and peak RSS, then the ratios:
@@ -14,7 +15,13 @@
 #   - the player options the program sets (zimg-threads=1, vd-lavc-threads=2)
 #     against mpv's defaults with four decoder threads, at 1080p and 4K, with
 #     the frames mpv dropped (target 0);
-#   - paused: CPU <= 1 % of a core.
+#   - paused: CPU <= 1 % of a core;
+#   - launch to first frame (the median of six, read from the screen) of the
+#     program (--app, default build/parvonel, on a fresh profile with the
+#     catalog hosts closed) and of the wallpaper window against bare mpv:
+#     <= bare mpv's + 0.1 s;
+#   - RSS over --loops passes of a 2 s clip (default 300): the mean of the
+#     last tenth of the samples within 2 % of the first tenth's.
 # Machines are noisy: the script reports and exits 0; with --check it exits 1
 # when a target is missed.
 set -uo pipefail
@@ -22,14 +29,18 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 program="$root/build/bench/playback/parvonel-playback-bench"
+app="$root/build/parvonel"
 seconds=20
 warmup=5
 check=0
+loops=300
 while [ $# -gt 0 ]; do
   case "$1" in
     --program) program=$2; shift 2 ;;
+    --app) app=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
+    --loops) loops=$2; shift 2 ;;
     --check) check=1; shift ;;
     --inside) inside=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
@@ -38,7 +49,7 @@ done
 [ -x "$program" ] || { echo "no benchmark program at $program (build it first)" >&2; exit 2; }
 
 if [ -z "${inside:-}" ]; then
-  args=(--program "$program" --seconds "$seconds" --warmup "$warmup" --inside)
+  args=(--program "$program" --app "$app" --seconds "$seconds" --warmup "$warmup" --loops "$loops" --inside)
   [ "$check" = 1 ] && args+=(--check)
   exec "$root/tests/integration/support/headless-desktop.sh" --monitors 2 -- "$0" "${args[@]}"
 fi
@@ -117,8 +128,8 @@ make_clip() {  # make_clip FILE SIZE SECONDS
 }
 clip="$HEADLESS_DESKTOP_TMP/testsrc-1080p30.mp4"
 clip4k="$HEADLESS_DESKTOP_TMP/testsrc-2160p30.mp4"
-make_clip "$clip" 1920x1080 20
-make_clip "$clip4k" 3840x2160 10
+make_clip "$clip" 1920x1080 30
+make_clip "$clip4k" 3840x2160 30  # longer than a measurement: no pass ends inside one
 
 export PARVONEL_MPV_VO=x11
 w=$HEADLESS_DESKTOP_WIDTH
@@ -151,6 +162,64 @@ done
 read -r pc pr pd < <(measure "$program" "$root/resources/1_154884390000161.mp4" --paused)
 printf '%-16s %-34s %8s %8s\n' "default video" "wallpaper, paused" "$pc" "$pr"
 awk -v pc="$pc" 'BEGIN { printf "%-16s paused CPU %.2f %% of a core (target <= 1)\n", "", pc; exit !(pc <= 1.0) }' || failed=1
+
+# Launch to first frame: the centre of the primary monitor stops being one colour.
+probe="$(dirname "$program")/parvonel-first-frame-probe"
+mkdir -p "$XDG_CONFIG_HOME/Parvonel"
+cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
+{"regions": {"hongkong": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
+                          "acceleration_base": "http://127.0.0.1:9/"},
+             "mainland": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
+                          "acceleration_base": "http://127.0.0.1:9/"}}}
+JSON
+launch() {  # launch COMMAND...: milliseconds to the first frame
+  xsetroot -solid black  # the program leaves its desktop picture behind
+  "$probe" $((w / 2 - 100)) $((h / 2 - 100)) 200 200 "$@" 2>/dev/null || echo timeout
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+if [ -x "$probe" ]; then
+  default_video="$root/resources/1_154884390000161.mp4"
+  bare_launch=(mpv --no-config --really-quiet --vo=x11 --fs --geometry="${w}x${h}+0+0"
+               --vd-lavc-threads=4 "$default_video")
+  : >"$HEADLESS_DESKTOP_TMP/launch.txt"
+  for round in 1 2 3; do
+    for who in app mpv window mpv app window; do
+      case $who in
+        app) t=$(launch "$app") ;;
+        mpv) t=$(launch "${bare_launch[@]}") ;;
+        window) t=$(launch "$program" "$default_video") ;;
+      esac
+      echo "$who $t" >>"$HEADLESS_DESKTOP_TMP/launch.txt"
+    done
+  done
+  lm=$(awk '$1 == "mpv" {print $2}' "$HEADLESS_DESKTOP_TMP/launch.txt" | median)
+  for who in app window; do
+    t=$(awk -v w="$who" '$1 == w {print $2}' "$HEADLESS_DESKTOP_TMP/launch.txt" | median)
+    awk -v t="$t" -v m="$lm" -v who="$who" 'BEGIN {
+      printf "%-16s launch to first frame, %s: %s ms, bare mpv %s ms (%+d ms, target <= +100)\n", "default video", who, t, m, t - m
+      exit !(t - m <= 100)
+    }' || failed=1
+  done
+fi
+
+# Resident memory once per pass of a 2 s clip: flat, or the heap is growing.
+short="$HEADLESS_DESKTOP_TMP/testsrc-1080p30-2s.mp4"
+make_clip "$short" 1920x1080 2
+"$program" "$short" >/dev/null 2>&1 &
+pid=$!
+samples=()
+for ((i = 0; i < loops; i++)); do
+  sleep 2
+  samples+=("$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)")
+done
+kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+printf '%s\n' "${samples[@]}" | awk -v n="$loops" '{ v[NR] = $1 } END {
+  t = int(n / 10); if (t < 1) t = 1
+  for (i = 1; i <= t; i++) { a += v[i]; b += v[NR - t + i] }
+  a /= t * 1024; b /= t * 1024
+  printf "%-16s RSS over %d passes of a 2 s clip: first tenth %.0f MB, last tenth %.0f MB (%+.1f %%, target within 2 %%)\n", "testsrc 2 s", n, a, b, (b - a) * 100 / a
+  exit !(b <= a * 1.02 && b >= a * 0.98)
+}' || failed=1
 
 if [ "$check" = 1 ] && [ "$failed" = 1 ]; then exit 1; fi
 exit 0
