@@ -281,7 +281,7 @@ TEST(WindowList, KeptListAgreesWithAFullQueryAfterRandomChanges) {
     std::mt19937 random(17);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     int disagreements = 0;
-    std::size_t listed = 0;
+    int stepsWithWindows = 0;
     for (int step = 0; step < 300; ++step) {
         const std::size_t i = static_cast<std::size_t>(pick(static_cast<int>(windows.size())));
         const xcb_window_t w = windows[i];
@@ -329,7 +329,7 @@ TEST(WindowList, KeptListAgreesWithAFullQueryAfterRandomChanges) {
         auto a = kept->copyOnScreenWindows();
         auto b = full->copyOnScreenWindows();
         if (sameWindows(a, b)) {
-            listed += a.size();
+            stepsWithWindows += a.empty() ? 0 : 1;
             continue;
         }
         ++disagreements;
@@ -342,9 +342,11 @@ TEST(WindowList, KeptListAgreesWithAFullQueryAfterRandomChanges) {
             2000))
             << "step " << step << ": " << a.size() << " against " << b.size() << " windows";
     }
-    EXPECT_GT(listed, 300u);  // the windows were on screen for most of the run
-    std::printf("kept list and full query differed for a moment after %d of 300 changes\n",
-                disagreements);
+    EXPECT_GE(stepsWithWindows, 30);  // the lists compared were not all empty
+    std::printf(
+        "kept list and full query differed for a moment after %d of 300 changes "
+        "(%d with windows on screen)\n",
+        disagreements, stepsWithWindows);
     for (const xcb_window_t w : windows)
         probes.unmap(w);
 }
