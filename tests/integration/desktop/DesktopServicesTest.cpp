@@ -175,6 +175,7 @@ class ProbeWindows {
     }
     void map(xcb_window_t w) { xcb_map_window(c_, w), sync(); }
     void unmap(xcb_window_t w) { xcb_unmap_window(c_, w), sync(); }
+    void destroy(xcb_window_t w) { xcb_destroy_window(c_, w), sync(); }
     void configure(xcb_window_t w, std::uint16_t mask, std::vector<std::uint32_t> values) {
         xcb_configure_window(c_, w, mask, values.data());
         sync();
@@ -202,6 +203,27 @@ class ProbeWindows {
         sync();
     }
     xcb_window_t root() const { return root_; }
+
+    // Nothing bigger than a pixel on screen any more: the window manager's
+    // popups (the desktop's name, a frame closing) are gone too.
+    bool screenClear() {
+        auto tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        if (tree == nullptr)
+            return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        bool clear = true;
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && clear; ++i) {
+            auto* attributes = xcb_get_window_attributes_reply(
+                c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+            auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr);
+            clear = !(attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                      geometry->width > 1 && geometry->height > 1);
+            std::free(attributes);
+            std::free(geometry);
+        }
+        std::free(tree);
+        return clear;
+    }
 
   private:
     void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
@@ -263,7 +285,8 @@ TEST(WindowList, DialogsCountLikeOrdinaryWindowsWhileMenusFloatAndDocksAreLeftOu
         }
     }
     for (const xcb_window_t w : windows)
-        probes.unmap(w);
+        probes.destroy(w);
+    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }));
 }
 
 // The list kept by events against a full query after each of several hundred
@@ -347,8 +370,11 @@ TEST(WindowList, KeptListAgreesWithAFullQueryAfterRandomChanges) {
         "kept list and full query differed for a moment after %d of 300 changes "
         "(%d with windows on screen)\n",
         disagreements, stepsWithWindows);
+    // Back to the first desktop, as the other tests expect it.
+    probes.ask(probes.root(), "_NET_CURRENT_DESKTOP", {0, 0, 0, 0, 0});
     for (const xcb_window_t w : windows)
-        probes.unmap(w);
+        probes.destroy(w);
+    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }));
 }
 
 TEST(InputIdleTime, CountsFromTheLastInputEvent) {
