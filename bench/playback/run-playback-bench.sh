@@ -12,9 +12,10 @@
 #   - one window against bare mpv (--vo=x11 --vd-lavc-threads=4), for the
 #     default video and a 1080p30 clip: CPU <= 0.85 x, RSS <= 1.0 x;
 #   - two windows of the same video against one: CPU <= 1.2 x, RSS <= 1.15 x;
-#   - the player options the program sets (zimg-threads=1, vd-lavc-threads=2)
-#     against mpv's defaults with four decoder threads, at 1080p and 4K, with
-#     the frames mpv dropped (target 0);
+#   - one conversion thread (zimg-threads=1, as the program sets it) and, for
+#     comparison, two decoder threads against mpv's defaults with four decoder
+#     threads, at 1080p and 4K, with the frames mpv dropped (target 0 for the
+#     program's options);
 #   - paused: CPU <= 1 % of a core;
 #   - launch to first frame (the median of six, read from the screen) of the
 #     program (--app, default build/parvonel, on a fresh profile with the
@@ -153,10 +154,13 @@ ratio "two windows / one" 1.2 1.15
 
 for v in "$clip" "$clip4k"; do
   video_name=$(basename "$v" | cut -c1-16)
-  A=("${bare[@]}" --zimg-threads=1 --vd-lavc-threads=2 "$v"); B=("${bare[@]}" --vd-lavc-threads=4 "$v")
-  abba "mpv, zimg-threads=1, 2 decoder th." "mpv, defaults, 4 decoder threads"
+  A=("${bare[@]}" --zimg-threads=1 --vd-lavc-threads=4 "$v"); B=("${bare[@]}" --vd-lavc-threads=4 "$v")
+  abba "mpv, zimg-threads=1, 4 decoder th." "mpv, defaults, 4 decoder threads"
   ratio "the program's options / defaults" 1.0 1.0
   [ "$ad" = 0 ] || { echo "                 frames dropped with the program's options: $ad"; failed=1; }
+  A=("${bare[@]}" --zimg-threads=1 --vd-lavc-threads=2 "$v")
+  abba "mpv, zimg-threads=1, 2 decoder th." "mpv, defaults, 4 decoder threads"
+  ratio "two decoder threads / defaults" 1.0 1.0
 done
 
 read -r pc pr pd < <(measure "$program" "$root/resources/1_154884390000161.mp4" --paused)

@@ -47,10 +47,10 @@ MpvSession::MpvSession(RunLoop& runLoop, const Options& options, EventHandler ha
         {"keep-open", "yes"},
         {"keep-open-pause", "no"},
         // Half the playing CPU is the picture conversion: one conversion
-        // thread gives the same picture for less, and two decoder threads
-        // keep up with 4K at less memory than more would take.
+        // thread gives the same picture for less. Fewer than four decoder
+        // threads drop frames of 4K videos on a busy machine.
         {"zimg-threads", "1"},
-        {"vd-lavc-threads", "2"},
+        {"vd-lavc-threads", "4"},
         {"audio-display", "no"},
         {"volume-max", "100"},
         {"load-unsafe-playlists", "no"},
