@@ -333,6 +333,21 @@ TEST_F(WallpaperTest, StillFrameHasTheRequestedSizeAndColoursAsJpeg) {
     EXPECT_TRUE(probe::near(at(360, 150), qRgb(0, 0, 255), 30));
 }
 
+// A one-second clip, with a display matrix of a quarter turn when asked;
+// empty when ffmpeg fails.
+std::string turnedClip(const char* name, const char* lavfi, const std::vector<std::string>& options,
+                       bool turned) {
+    const std::string clip = probe::makeClip(name, lavfi, 1, options);
+    if (clip.empty() || !turned)
+        return clip;
+    // ffmpeg writes the rotation only when it copies the stream.
+    const std::string out = clip + ".turned.mp4";
+    return probe::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", clip, "-c", "copy",
+                       "-metadata:s:v:0", "rotate=90", out}) == 0
+               ? out
+               : std::string();
+}
+
 // How the frame is read: pixel aspect, rotation, the colour matrix of an
 // untagged HD picture, and a time past the end.
 TEST_F(WallpaperTest, StillFramesFollowAspectRotationAndColourMatrix) {
@@ -376,16 +391,8 @@ TEST_F(WallpaperTest, StillFramesFollowAspectRotationAndColourMatrix) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string clip = probe::makeClip(c.name, c.lavfi, 1, c.options);
+        const std::string clip = turnedClip(c.name, c.lavfi, c.options, c.rotated);
         ASSERT_FALSE(clip.empty());
-        if (c.rotated) {
-            // ffmpeg writes the rotation only when it copies the stream.
-            const std::string turned = clip + ".turned.mp4";
-            ASSERT_EQ(probe::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", clip, "-c",
-                                  "copy", "-metadata:s:v:0", "rotate=90", turned}),
-                      0);
-            clip = turned;
-        }
         StillFrameOptions options;
         options.appliesPreferredTrackTransform = c.upright;
         auto image = current().stillFrames().copyImageAtTime(clip, c.time, options);
@@ -423,15 +430,8 @@ TEST_F(WallpaperTest, StillFramesMadeAtTheirSizeMatchTheFrameResized) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string clip = probe::makeClip(c.name, c.lavfi, 1, c.options);
+        const std::string clip = turnedClip(c.name, c.lavfi, c.options, c.turned);
         ASSERT_FALSE(clip.empty());
-        if (c.turned) {
-            const std::string turned = clip + ".turned.mp4";
-            ASSERT_EQ(probe::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", clip, "-c",
-                                  "copy", "-metadata:s:v:0", "rotate=90", turned}),
-                      0);
-            clip = turned;
-        }
         StillFrameOptions whole;
         whole.appliesPreferredTrackTransform = c.turned;
         auto frame = current().stillFrames().copyImageAtTime(clip, 0.5, whole);
