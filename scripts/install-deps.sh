@@ -12,10 +12,12 @@ packages=(
   qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxss-dev libxrandr-dev
   libxcb1-dev libxcb-screensaver0-dev libxcb-randr0-dev libxcb-xkb-dev
   libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libturbojpeg0-dev libsimdjson-dev
+  libturbojpeg0-dev qt6-tools-dev libsimdjson-dev
   # tools used by the build scripts and the tests
   ffmpeg mpv python3 xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
   imagemagick dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl
+  xdg-utils desktop-file-utils appstream
+  xscreensaver
 )
 
 missing=()

@@ -42,6 +42,7 @@ SimPlatform::SimPlatform() : sandbox_(makeSandbox()) {
     application_ = std::make_unique<SimApplication>();
     statusBar_ = std::make_unique<SimStatusBar>();
     views_ = std::make_unique<SimViews>();
+    httpTransport_ = std::make_unique<SimHttpTransport>(*runLoop_, time_);
     documentsRoot_ = (sandbox_ / "Documents").string();
     configRoot_ = (sandbox_ / "Config").string();
     previous_ = hasCurrent() ? &current() : nullptr;

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/DesktopPicture.h"
 #include "platform/HotKeys.h"
+#include "platform/HttpTransport.h"
 #include "platform/Image.h"
 #include "platform/InputIdleTime.h"
 #include "platform/Localization.h"
@@ -25,8 +26,8 @@
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
-#include "platform/StillFrame.h"
 #include "platform/StatusItem.h"
+#include "platform/StillFrame.h"
 #include "platform/SystemVersion.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
@@ -74,6 +75,7 @@ class Platform {
     StillFrames& stillFrames() { return *stillFrames_; }
     ImageCodec& imageCodec() { return *imageCodec_; }
     AnimationContext& animationContext() { return animationContext_; }
+    HttpTransport& httpTransport() { return *httpTransport_; }
 
     // The Documents root under which every file of the program lies.
     const std::string& documentsRoot() const { return documentsRoot_; }
@@ -141,6 +143,7 @@ class Platform {
     std::unique_ptr<StillFrames> stillFrames_;
     std::unique_ptr<ImageCodec> imageCodec_;
     AnimationContext animationContext_;
+    std::unique_ptr<HttpTransport> httpTransport_;
     std::string documentsRoot_;
     std::string configRoot_;
 

@@ -4,6 +4,7 @@
 
 #include "platform/Paths.h"
 #include "platform/linux/AppServices.h"
+#include "platform/linux/CurlHttpTransport.h"
 #include "platform/linux/DesktopServices.h"
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/WindowingServices.h"
@@ -49,6 +50,7 @@ LinuxPlatform::LinuxPlatform() {
     application_ = makeQtApplication();
     statusBar_ = makeQtStatusBar(*runLoop_);
     views_ = makeQtViews();
+    httpTransport_ = std::make_unique<CurlHttpTransport>(*runLoop_);
     systemEvents_ = makeSystemEventSource(workspaceCenter_, distributedCenter_);
     setCurrent(this);
 }
