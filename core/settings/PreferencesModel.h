@@ -166,6 +166,17 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     // current video. A failed copy shows a user notification.
     void importLocalVideoList(const StringList& paths);
 
+    // --- Open at login ---
+    // The login helper's identifier, enabled below version 13.
+    static constexpr const char* kLoginHelperIdentifier = "quillmere.KovraLoginHelper";
+    // Stores the option, then registers or unregisters on every call (also
+    // when the option did not change). A failed registration keeps the
+    // option and shows a warning with the reason.
+    void updateLaunchOnLogin(bool flag);
+    // Enables or disables the login helper (below version 13).
+    void addLoginItem();
+    void removeLoginItem();
+
     static const JsonMapping<PreferencesModel>& jsonMapping();
 
   private:

@@ -18,6 +18,7 @@
 #include "platform/InputIdleTime.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/LoginItems.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OpenPanel.h"
 #include "platform/Player.h"
@@ -66,6 +67,7 @@ class Platform {
     InputIdleTime& inputIdleTime() { return *inputIdleTime_; }
     DesktopPicture& desktopPicture() { return *desktopPicture_; }
     HotKeyCenter& hotKeys() { return *hotKeys_; }
+    LoginItems& loginItems() { return *loginItems_; }
     Application& application() { return *application_; }
     StatusBar& statusBar() { return *statusBar_; }
     ViewFactory& views() { return *views_; }
@@ -134,6 +136,7 @@ class Platform {
     std::unique_ptr<InputIdleTime> inputIdleTime_;
     std::unique_ptr<DesktopPicture> desktopPicture_;
     std::unique_ptr<HotKeyCenter> hotKeys_;
+    std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<StatusBar> statusBar_;
     std::unique_ptr<ViewFactory> views_;

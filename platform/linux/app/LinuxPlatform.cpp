@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/Paths.h"
 #include "platform/linux/AppServices.h"
@@ -19,6 +21,33 @@ class SystemClock : public Clock {
         return duration<double>(system_clock::now().time_since_epoch()).count();
     }
 };
+
+std::filesystem::path ownExecutable() {
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : path;
+}
+
+// The login helper beside the program: <prefix>/bin/parvonel has it in
+// <prefix>/libexec/parvonel/, the build folder in its own libexec/parvonel/.
+std::filesystem::path loginHelperBeside(const std::filesystem::path& program) {
+    const auto folder = program.parent_path();
+    for (const auto& candidate : {folder.parent_path() / "libexec/parvonel/kovra-login-helper",
+                                  folder / "libexec/parvonel/kovra-login-helper"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return candidate;
+    }
+    return {};
+}
+
+std::unique_ptr<LoginItems> makeLoginItems(const Bundle& bundle) {
+    auto program = ownExecutable();
+    return std::make_unique<XdgAutostartLoginItems>(
+        defaultAutostartFolder(), bundle.infoValue("CFBundleIdentifier").value_or("parvonel"),
+        bundle.infoValue("CFBundleName").value_or("Parvonel"), program,
+        "quillmere.KovraLoginHelper", loginHelperBeside(program));
+}
 
 }  // namespace
 
@@ -42,6 +71,7 @@ LinuxPlatform::LinuxPlatform() {
     inputIdleTime_ = makeX11InputIdleTime();
     desktopPicture_ = makeX11DesktopPicture();
     hotKeys_ = makeX11HotKeyCenter();
+    loginItems_ = makeLoginItems(*bundle_);
     screens_ = makeQtScreens(defaultCenter_);
     windowServer_ = makeQtWindowServer(*clock_);
     media_ = makeMpvMedia(*runLoop_, defaultCenter_);

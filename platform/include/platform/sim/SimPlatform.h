@@ -7,6 +7,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHttpTransport.h"
 #include "platform/sim/SimInterface.h"
+#include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimMedia.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimWindowing.h"
@@ -46,6 +47,7 @@ class SimPlatform : public Platform {
         return static_cast<SimDesktopPicture&>(desktopPicture());
     }
     SimHotKeyCenter& simHotKeys() { return static_cast<SimHotKeyCenter&>(hotKeys()); }
+    SimLoginItems& simLoginItems() { return static_cast<SimLoginItems&>(loginItems()); }
     SimScreens& simScreens() { return static_cast<SimScreens&>(screens()); }
     SimWindowServer& simWindowServer() { return static_cast<SimWindowServer&>(windowServer()); }
     SimMedia& simMedia() { return static_cast<SimMedia&>(media()); }
