@@ -34,6 +34,7 @@ SimPlatform::SimPlatform() : sandbox_(makeSandbox()) {
     inputIdleTime_ = std::make_unique<SimInputIdleTime>(*clock_);
     desktopPicture_ = std::make_unique<SimDesktopPicture>();
     hotKeys_ = std::make_unique<SimHotKeyCenter>();
+    eventMonitors_ = std::make_unique<SimEventMonitors>();
     screens_ = std::make_unique<SimScreens>(defaultCenter_);
     windowServer_ = std::make_unique<SimWindowServer>(*clock_);
     media_ = std::make_unique<SimMedia>(*runLoop_, *clock_, defaultCenter_);

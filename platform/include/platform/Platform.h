@@ -12,6 +12,7 @@
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/DesktopPicture.h"
+#include "platform/EventMonitors.h"
 #include "platform/HotKeys.h"
 #include "platform/Image.h"
 #include "platform/InputIdleTime.h"
@@ -25,8 +26,8 @@
 #include "platform/Random.h"
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
-#include "platform/StillFrame.h"
 #include "platform/StatusItem.h"
+#include "platform/StillFrame.h"
 #include "platform/SystemVersion.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
@@ -65,6 +66,7 @@ class Platform {
     InputIdleTime& inputIdleTime() { return *inputIdleTime_; }
     DesktopPicture& desktopPicture() { return *desktopPicture_; }
     HotKeyCenter& hotKeys() { return *hotKeys_; }
+    EventMonitors& eventMonitors() { return *eventMonitors_; }
     Application& application() { return *application_; }
     StatusBar& statusBar() { return *statusBar_; }
     ViewFactory& views() { return *views_; }
@@ -132,6 +134,7 @@ class Platform {
     std::unique_ptr<InputIdleTime> inputIdleTime_;
     std::unique_ptr<DesktopPicture> desktopPicture_;
     std::unique_ptr<HotKeyCenter> hotKeys_;
+    std::unique_ptr<EventMonitors> eventMonitors_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<StatusBar> statusBar_;
     std::unique_ptr<ViewFactory> views_;

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/linux/AppServices.h"
 #include "platform/linux/DesktopServices.h"
+#include "platform/linux/InputServices.h"
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/WindowingServices.h"
 
@@ -41,6 +42,7 @@ LinuxPlatform::LinuxPlatform() {
     inputIdleTime_ = makeX11InputIdleTime();
     desktopPicture_ = makeX11DesktopPicture();
     hotKeys_ = makeX11HotKeyCenter();
+    eventMonitors_ = makeXInputEventMonitors();
     screens_ = makeQtScreens(defaultCenter_);
     windowServer_ = makeQtWindowServer(*clock_);
     media_ = makeMpvMedia(*runLoop_, defaultCenter_);
@@ -50,6 +52,7 @@ LinuxPlatform::LinuxPlatform() {
     statusBar_ = makeQtStatusBar(*runLoop_);
     views_ = makeQtViews();
     systemEvents_ = makeSystemEventSource(workspaceCenter_, distributedCenter_);
+    screensSleep_ = makeX11ScreensSleepSource(workspaceCenter_);
     setCurrent(this);
 }
 

@@ -5,8 +5,9 @@
 
 #include "platform/Platform.h"
 #include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimMedia.h"
+#include "platform/sim/SimEventMonitors.h"
 #include "platform/sim/SimInterface.h"
+#include "platform/sim/SimMedia.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimWindowing.h"
 
@@ -45,6 +46,7 @@ class SimPlatform : public Platform {
         return static_cast<SimDesktopPicture&>(desktopPicture());
     }
     SimHotKeyCenter& simHotKeys() { return static_cast<SimHotKeyCenter&>(hotKeys()); }
+    SimEventMonitors& simEventMonitors() { return static_cast<SimEventMonitors&>(eventMonitors()); }
     SimScreens& simScreens() { return static_cast<SimScreens&>(screens()); }
     SimWindowServer& simWindowServer() { return static_cast<SimWindowServer&>(windowServer()); }
     SimMedia& simMedia() { return static_cast<SimMedia&>(media()); }
