@@ -23,6 +23,7 @@ bool AppDelegate::isOpenerAvailable(Opener opener) const {
         case Opener::Preferences:
         case Opener::ScreenSaverInstall:
         case Opener::ContactDeveloper:
+        case Opener::InAppScreensaver:
             return true;
         default:
             return false;
@@ -51,8 +52,6 @@ void AppDelegate::showDeveloperWindow() {
         heldController<DeveloperWindowController>(developerWindowController).showWindowController();
     });
 }
-
-void AppDelegate::showScreenSaverAction() {}
 
 void AppDelegate::startHaveABreak() {}
 

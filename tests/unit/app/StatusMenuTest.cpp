@@ -23,7 +23,7 @@ TEST_F(StatusMenuTest, MenuHasItsItemsInOrderWithLaterWindowsDisabled) {
         {"Volume Control", true},
         {nullptr, false},
         {"System Video-ScreenSaver", true},
-        {"In-app ScreenSaver", false},
+        {"In-app ScreenSaver", true},
         {nullptr, false},
         {"Preferences...", true},
         {"Break Reminders", false},
