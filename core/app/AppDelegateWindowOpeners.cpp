@@ -53,8 +53,4 @@ void AppDelegate::showDeveloperWindow() {
     });
 }
 
-void AppDelegate::startHaveABreak() {}
-
-void AppDelegate::breakDidFinished() {}
-
 }  // namespace parvonel
