@@ -2,6 +2,7 @@
 // handlers. An area that builds a window replaces its opener here and answers
 // true for its entry in isOpenerAvailable(), which enables the menu item.
 #include "core/app/AppDelegate.h"
+#include "core/windows/BreakRemindWindowController.h"
 #include "core/windows/PreferencesWindowController.h"
 #include "core/windows/ScreenSaveWindowController.h"
 #include "platform/Platform.h"
@@ -24,6 +25,7 @@ bool AppDelegate::isOpenerAvailable(Opener opener) const {
         case Opener::ScreenSaverInstall:
         case Opener::ContactDeveloper:
         case Opener::InAppScreensaver:
+        case Opener::BreakReminders:
             return true;
         default:
             return false;
@@ -40,7 +42,9 @@ void AppDelegate::goPreferencesWindowController() {
     heldController<PreferencesWindowController>(preferenceWindowController).showWindowController();
 }
 
-void AppDelegate::goBreakRemindWindowController() {}
+void AppDelegate::goBreakRemindWindowController() {
+    heldController<BreakRemindWindowController>(breakRemindWindowController).showWindowController();
+}
 
 void AppDelegate::goScreenSaveWindowController() {
     heldController<ScreenSaveWindowController>(screensaveWindowControllr).showWindowController();

@@ -26,7 +26,7 @@ TEST_F(StatusMenuTest, MenuHasItsItemsInOrderWithLaterWindowsDisabled) {
         {"In-app ScreenSaver", true},
         {nullptr, false},
         {"Preferences...", true},
-        {"Break Reminders", false},
+        {"Break Reminders", true},
         {"Hide Desktop Icons", true},
         {"Displays Control", true},
         {nullptr, false},
