@@ -11,8 +11,10 @@
 
 #include "core/app/AppDelegate.h"
 #include "core/common/ImplementerSettings.h"
+#include "core/settings/PreferencesModel.h"
 #include "platform/Format.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/LostConnection.h"
 #include "platform/linux/SingleInstance.h"
 
 namespace {
@@ -74,8 +76,14 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
 
     platform::real::SingleInstance instance;
-    if (instance.notifyRunningInstance())
+    if (!instance.problem().empty()) {
+        std::fprintf(stderr, "%s\n", instance.problem().c_str());
+        return 1;
+    }
+    if (instance.notifyRunningInstance()) {
+        std::printf("Parvonel is already running: its menu is open.\n");
         return 0;
+    }
 
     platform::real::LinuxPlatform linuxPlatform;
     linuxPlatform.desktopWorkspace().setReviewURL(reviewURL());
@@ -86,6 +94,12 @@ int main(int argc, char** argv) {
     if (!instance.listen([&app] { app.notifyReopen(); }))
         platform::log("Could not listen for other launches.");
     platform::real::installTerminationSignals([&app] { app.terminate(); });
+
+    // Losing the X server or the bus ends the program with the waiting save written.
+    platform::real::LostConnectionGuard lostConnection([&linuxPlatform] {
+        if (auto* settings = linuxPlatform.sharedIfMade<parvonel::PreferencesModel>())
+            settings->savePendingPreferences();
+    });
 
     QTimer::singleShot(0, &application, [&app] { app.notifyDidFinishLaunching(); });
     int status = QApplication::exec();

@@ -18,15 +18,16 @@ bench() {  # title, time limit in seconds, command...
     timeout --kill-after=10 "$limit" "$@" 2>&1 || echo "(ended with status $?)"
 }
 
-b=build/bench
+out=build-release
+b=$out/bench
 quick=(--benchmark_min_time=0.2)
 bench "catalog: load the built-in workshop list" 180 "$b/catalog/bench_catalog" "${quick[@]}"
 bench "settings: JSON round trip, save, playlist write" 120 "$b/settings/bench_settings" "${quick[@]}"
 bench "wallpaper: still-frame resize" 180 "$b/wallpaper/bench_wallpaper" "${quick[@]}"
 bench "pause rules: one tick with 50 windows; CPU paused against playing" 300 \
-    bash bench/pauserules/run-pauserules-bench.sh "$b/pauserules/bench_pauserules" build/parvonel
+    bash bench/pauserules/run-pauserules-bench.sh "$b/pauserules/bench_pauserules" "$out/parvonel"
 bench "playback: one wallpaper window against bare mpv and the decode floor" 600 \
     bash bench/playback/run-playback-bench.sh --program "$b/playback/parvonel-playback-bench"
 bench "download: parvonel-storage against curl" 600 \
-    bash bench/download/run-download-bench.sh build/tools
+    bash bench/download/run-download-bench.sh "$out/tools"
 exit 0

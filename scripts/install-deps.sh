@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake ninja-build g++ pkg-config clang-format git ca-certificates
+  cmake ninja-build g++ pkg-config clang-format git ca-certificates clang libclang-rt-14-dev
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
@@ -16,6 +16,7 @@ packages=(
   # tools used by the build scripts and the tests
   ffmpeg mpv python3 xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
   imagemagick xclip dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl
+  xdg-utils desktop-file-utils appstream
   xscreensaver
 )
 

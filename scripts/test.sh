@@ -44,6 +44,7 @@ run_suite() {  # preset, parallel jobs, ctest arguments...
 run_suite debug "$jobs" -LE integration
 run_suite debug 1 -L integration
 run_suite asan "$jobs" -L unit
+eval "$(bash scripts/fuzz.sh --tally)"  # each fuzz target for 30 s: one result each
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

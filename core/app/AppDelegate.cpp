@@ -58,8 +58,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     didRefreshVideMute(settings.isVideoMute());
     if (settings.isVideoPause())
         updateVideoPlayStatus(true);
-    // Below 13 the login item is registered again at every launch; that
-    // arrives with the login-item area (the real platform answers as 26).
+    // Below 13 the login helper is enabled again at every launch.
+    if (!platform::current().systemVersion().atLeast(13) && settings.openWhenLogin())
+        settings.updateLaunchOnLogin(true);
     afterDelay(2.0, [this] { showAlertWindow(false); });
 }
 

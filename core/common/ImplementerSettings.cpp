@@ -22,6 +22,12 @@ void readRegion(const nlohmann::json& regions, const char* key, StorageRegion& r
     readString(r, "endpoint", region.endpoint);
     readString(r, "https_base", region.httpsBase);
     readString(r, "acceleration_base", region.accelerationBase);
+    // File paths are appended to the bases: without the final "/" every
+    // address would run into the host name.
+    for (std::string* base : {&region.httpsBase, &region.accelerationBase}) {
+        if (!base->empty() && base->back() != '/')
+            base->push_back('/');
+    }
 }
 
 void overlay(ImplementerSettings& s, const std::filesystem::path& file) {

@@ -40,7 +40,9 @@ class ImplementerSettings {
     std::string contactEmail;
     std::string uploadEmail;
 
-    // Whether an address may be used: https, or plain http to a loopback host.
+    // Whether an address's text names https, or plain http to a loopback
+    // host. The HTTP transport judges every request again by the address it
+    // connects to; this is only a first look at the text.
     static bool isAllowedAddress(const std::string& url);
 };
 

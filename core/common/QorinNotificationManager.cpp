@@ -10,8 +10,10 @@ QorinNotificationManager& QorinNotificationManager::sharedInstance() {
 
 void QorinNotificationManager::sendNotification(const std::string& title,
                                                 const std::string& message) {
-    if (platform::current().userNotifications().deliver(title, message))
-        platform::log("Send notification success.");
+    platform::current().userNotifications().deliver(title, message, [](bool delivered) {
+        if (delivered)
+            platform::log("Send notification success.");
+    });
 }
 
 }  // namespace parvonel

@@ -8,7 +8,8 @@ namespace parvonel {
 class QorinNotificationManager {
   public:
     static QorinNotificationManager& sharedInstance();
-    // Delivers at once; logs "Send notification success." when delivered.
+    // Hands it to the desktop at once; logs "Send notification success." once
+    // the desktop has taken it, nothing when it refused.
     void sendNotification(const std::string& title, const std::string& message);
 };
 

@@ -85,8 +85,6 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     // --- Setters (those that compare do nothing for an equal value) ---
     void setIsVideoPause(bool value);  // save only
     void setOpenWhenLogin(bool value);
-    // Stores the open-at-login setting and registers or removes the login item.
-    void updateLaunchOnLogin(bool open);
     void setAspectRatio(bool value);
     void setColorModel(const PreferencesColor& value);
     void setHotkeyModel(const QorinHotkeyModel& value);
@@ -167,6 +165,17 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     // Copies the chosen files into "Videos"; the last one copied becomes the
     // current video. A failed copy shows a user notification.
     void importLocalVideoList(const StringList& paths);
+
+    // --- Open at login ---
+    // The login helper's identifier, enabled below version 13.
+    static constexpr const char* kLoginHelperIdentifier = "quillmere.KovraLoginHelper";
+    // Stores the option, then registers or unregisters on every call (also
+    // when the option did not change). A failed registration keeps the
+    // option and shows a warning with the reason.
+    void updateLaunchOnLogin(bool flag);
+    // Enables or disables the login helper (below version 13).
+    void addLoginItem();
+    void removeLoginItem();
 
     static const JsonMapping<PreferencesModel>& jsonMapping();
 

@@ -12,6 +12,18 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kSaverName = "Parvonel.saver";
 
+// The screen-saver module the program carries: among its resources when
+// installed; a build tree runs with the source tree's resources and builds
+// the module in its own folder.
+fs::path saverModulePath() {
+    const fs::path& resources = platform::current().mainBundle().resourcesPath();
+#if defined(PARVONEL_BUILD_TREE_RESOURCES) && defined(PARVONEL_BUILD_SAVER_BUNDLE)
+    if (resources == fs::path(PARVONEL_BUILD_TREE_RESOURCES))
+        return PARVONEL_BUILD_SAVER_BUNDLE;
+#endif
+    return resources / kSaverName;
+}
+
 // A name beside `path` that is not taken.
 fs::path siblingName(const fs::path& path, const char* purpose) {
     for (int i = 0;; ++i) {
@@ -56,8 +68,7 @@ void ScreenSaveWindowController::installButtonAction() {
 }
 
 void ScreenSaveWindowController::save(const std::string& destination) {
-    const fs::path source = platform::current().mainBundle().resourcesPath() / kSaverName;
-    std::string failure = copyItemReplacing(source, destination);
+    std::string failure = copyItemReplacing(saverModulePath(), destination);
     if (failure.empty())
         return;
     platform::log("Saving the screen saver failed: " + failure);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/settings/PreferencesModel.h"
+#include "library/storage/OssClient.h"
 #include "platform/Format.h"
 #include "platform/Platform.h"
 
@@ -32,7 +33,9 @@ std::string joinKey(const std::string& folder, const std::string& name) {
 }
 
 bool isSafeName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty() || name == "." || name == ".." ||
+        name.size() > OssClient::kLongestDownloadName || OssClient::isPartFileName(name) ||
+        name == PopularVideoModel::kBuiltInVideoName)
         return false;
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == '?' || c == '#')
@@ -47,7 +50,8 @@ bool isSafeFolder(const std::string& folder) {
     std::size_t start = 0;
     while (start <= folder.size()) {
         const std::size_t end = std::min(folder.find('/', start), folder.size());
-        if (folder.compare(start, end - start, "..") == 0)
+        if (folder.compare(start, end - start, "..") == 0 ||
+            folder.compare(start, end - start, ".") == 0)
             return false;
         start = end + 1;
     }

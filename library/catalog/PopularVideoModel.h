@@ -55,8 +55,12 @@ class PopularVideoModel : public QorinBaseModel<PopularVideoModel> {
     std::string tagsString() const;
 
     // Whether the record can name a file under "Videos" and a storage object:
-    // a plain file name, and folders that stay below the bucket root.
+    // a plain file name short enough for its part file, not the built-in
+    // video's nor shaped like a part file, and folders below the bucket root
+    // without "." or ".." folders.
     bool hasSafeVideoKey() const;
+    // The built-in video's file name, which a download may not replace.
+    static constexpr const char* kBuiltInVideoName = "1_154884390000161.mp4";
 
   private:
     std::string videoName_;

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,13 +13,22 @@
 namespace parvonel {
 
 class HttpClient;
+class HttpByteBudget;
 class OssClient;
 class OssGetObjectRequest;
 struct OssGetObjectResult;
 
+// The state of a video in the gallery, as the integers its cells compare.
+enum VideoDownloadState : int {
+    kVideoNotDownloaded = 0,
+    kVideoQueued = 1,
+    kVideoDownloaded = 2,
+};
+
 // The one catalog object of the program: the two catalog lists, their caches
 // and refresh, the download queue over the object storage, and the state of
-// the local videos in "Videos".
+// the local videos in "Videos". Main thread only, the download queue too:
+// every answer of the network arrives on the main run loop.
 class QorinDataManager {
   public:
     // A catalog list is replaced whole, never edited, so a holder may keep it.
@@ -71,8 +78,9 @@ class QorinDataManager {
         const std::string& data, bool exclusive);
 
     // --- Local videos ---
-    // 0 not downloaded, 1 in the download queue, 2 downloaded.
-    int fetchVideoState(const std::string& videoKey) const;
+    // Queued while in the download queue (even when a file of its name
+    // exists), else downloaded when its file is in "Videos".
+    VideoDownloadState fetchVideoState(const std::string& videoKey) const;
     // Removes "Videos/<file name of the key>"; errors are ignored.
     void deleteVideo(const std::string& videoKey);
     // The video files below "Videos" (mp4, mov, mpg), relative paths, newest first.
@@ -111,26 +119,26 @@ class QorinDataManager {
     VideoList& heldList(const Catalog& catalog);
 
     std::vector<std::string> downloadingArray_;
-    mutable std::recursive_mutex queueLock_;
     VideoList allPopurlarVideosArray_;
     VideoList allExclusiveVideosArray_;
     std::string cachePopurlarPath_;
     std::string cacheExclusivePath_;
-    // Written on a storage client's thread, read on the main thread.
-    std::atomic<double> downloadingProgress_{0};
+    double downloadingProgress_ = 0;
     // Download queue: each started request has its own id; only the current
     // one may move the queue.
     void startDownload(const std::string& videoKey);
     void downloadFinished(std::uint64_t requestId, const std::string& videoKey,
                           const OssGetObjectResult& result);
     std::shared_ptr<OssGetObjectRequest> currentRequest_;
-    std::atomic<std::uint64_t> currentRequestId_{0};
+    std::uint64_t currentRequestId_ = 0;
     std::uint64_t lastRequestId_ = 0;
     // Work posted to the main run loop runs only while this object lives.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    // After the state their threads touch, so they stop (and join) first.
+    // Last but the list clients, so their requests are cancelled first.
     std::shared_ptr<OssClient> hangzhouClient_;
     std::shared_ptr<OssClient> hongkongClient_;
+    // What the list answers in flight may hold in memory together.
+    std::shared_ptr<HttpByteBudget> listBudget_;
     // Clients of the list requests in flight; last, so they go first.
     std::list<std::unique_ptr<HttpClient>> listClients_;
 };

@@ -50,7 +50,8 @@ void markExclusive(std::vector<PopularVideoModel>& records) {
 
 }  // namespace
 
-QorinDataManager::QorinDataManager() = default;
+QorinDataManager::QorinDataManager()
+    : listBudget_(std::make_shared<HttpByteBudget>(HttpClient::kListSizeCap)) {}
 QorinDataManager::~QorinDataManager() = default;
 
 std::string QorinDataManager::jsonCacheFolder() {
@@ -201,8 +202,8 @@ void QorinDataManager::updateFromWeb(const Catalog& catalog, std::function<void(
 void QorinDataManager::allVideoListFromWeb(const std::string& url, const std::string& cachePath,
                                            ListCompletion completion,
                                            std::function<void()> failure) {
-    listClients_.push_back(
-        std::make_unique<HttpClient>(HttpClient::Serializer::Data, HttpClient::kListSizeCap));
+    listClients_.push_back(std::make_unique<HttpClient>(HttpClient::Serializer::Data,
+                                                        HttpClient::kListSizeCap, listBudget_));
     HttpClient* client = listClients_.back().get();
     auto release = [this, client] {
         listClients_.remove_if([client](const auto& c) { return c.get() == client; });
@@ -221,7 +222,7 @@ void QorinDataManager::allVideoListFromWeb(const std::string& url, const std::st
             }
             release();
         },
-        [release, failure](const HttpError&) {
+        [release, failure](const platform::Error&) {
             if (failure)
                 failure();
             release();

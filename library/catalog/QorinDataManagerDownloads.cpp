@@ -1,5 +1,6 @@
 // The download queue of the catalog manager: one video at a time from the
-// bucket of the chosen route into "Videos".
+// bucket of the chosen route into "Videos". Main thread only: the storage
+// clients answer on the main run loop.
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -20,9 +21,6 @@ namespace parvonel {
 
 namespace fs = std::filesystem;
 
-static_assert(std::atomic<double>::is_always_lock_free);
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-
 namespace {
 std::string fileNameOf(const std::string& videoKey) {
     return platform::lastPathComponent(videoKey);
@@ -41,9 +39,11 @@ double progressFraction(std::int64_t received, std::int64_t expected) {
 }
 
 // The service's code and message as compact JSON, or the error's own text.
+// Outside text that is not UTF-8 becomes replacement characters, not a throw.
 std::string failureMessage(const OssError& error) {
     if (!error.userInfo.empty())
-        return nlohmann::json(error.userInfo).dump();
+        return nlohmann::json(error.userInfo)
+            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return error.localizedDescription;
 }
 }  // namespace
@@ -51,12 +51,12 @@ std::string failureMessage(const OssError& error) {
 void QorinDataManager::configureStorageClients() {
     const ImplementerSettings& settings = ImplementerSettings::sharedInstance();
     const OssAccessKeyPairLoad load = loadOssAccessKeyPair(platform::current().configRoot());
-    if (!load.keyPair)
-        platform::log(load.problem);
+    if (!load)
+        platform::log(load.error().message);
     platform::RunLoop& mainLoop = platform::mainRunLoop();
     const std::weak_ptr<int> alive = alive_;
-    // The signer runs on the clients' threads; the user is told on the main one.
-    OssRequestSigner signer(load.keyPair, [&mainLoop, alive] {
+    // The user is told on the next turn of the run loop, after the request fails.
+    OssRequestSigner signer(load.asOptional(), [&mainLoop, alive] {
         mainLoop.post([alive] {
             if (!alive.expired())
                 notifyUser(platform::localized("Aliyun init failed"));
@@ -85,12 +85,8 @@ void QorinDataManager::downloadVideo(const std::string& videoKey) {
                     [&](const std::string& entry) { return fileNameOf(entry) == name; })) {
         return;
     }
-    bool wasEmpty = false;
-    {
-        std::lock_guard lock(queueLock_);
-        wasEmpty = downloadingArray_.empty();
-        downloadingArray_.push_back(key);
-    }
+    const bool wasEmpty = downloadingArray_.empty();
+    downloadingArray_.push_back(key);
     if (wasEmpty)
         startDownload(key);
 }
@@ -115,6 +111,8 @@ void QorinDataManager::startDownload(const std::string& videoKey) {
     const std::weak_ptr<int> alive = alive_;
     request->downloadProgress = [this, requestId, videoKey, alive, &mainLoop](
                                     std::int64_t received, std::int64_t expected) {
+        if (alive.expired())
+            return;
         // A request that is no longer current does not move the bar.
         if (currentRequestId_ != requestId)
             return;
@@ -125,13 +123,11 @@ void QorinDataManager::startDownload(const std::string& videoKey) {
         });
     };
     auto& client = hongkong ? hongkongClient_ : hangzhouClient_;
-    client->getObject(
-        request, [this, requestId, videoKey, alive, &mainLoop](const OssGetObjectResult& result) {
-            mainLoop.post([this, requestId, videoKey, alive, result] {
-                if (!alive.expired())
-                    downloadFinished(requestId, videoKey, result);
-            });
-        });
+    client->getObject(request,
+                      [this, requestId, videoKey, alive](const OssGetObjectResult& result) {
+                          if (!alive.expired())
+                              downloadFinished(requestId, videoKey, result);
+                      });
 }
 
 void QorinDataManager::downloadFinished(std::uint64_t requestId, const std::string& videoKey,
@@ -148,7 +144,6 @@ void QorinDataManager::downloadFinished(std::uint64_t requestId, const std::stri
     // queue to the request that replaced it.
     if (requestId != currentRequestId_)
         return;
-    std::lock_guard lock(queueLock_);
     const std::string name = fileNameOf(videoKey);
     const auto found =
         std::find_if(downloadingArray_.begin(), downloadingArray_.end(),
@@ -168,7 +163,6 @@ double QorinDataManager::getDownloadingTaskProgress(const std::string& videoKey)
 }
 
 void QorinDataManager::cancelDownloadingTask(const std::string& videoKey) {
-    std::lock_guard lock(queueLock_);
     const std::string name = fileNameOf(videoKey);
     for (std::size_t i = 0; i < downloadingArray_.size(); ++i) {
         if (fileNameOf(downloadingArray_[i]) != name)
@@ -187,7 +181,6 @@ void QorinDataManager::cancelDownloadingTask(const std::string& videoKey) {
 }
 
 void QorinDataManager::cancelAllDownloadingTask() {
-    std::lock_guard lock(queueLock_);
     if (currentRequest_)
         currentRequest_->cancel();
     currentRequest_.reset();

@@ -19,15 +19,16 @@ std::string QorinDataManager::videosFolder() {
     return platform::standardizePath(platform::current().documentsRoot() + "/Videos");
 }
 
-int QorinDataManager::fetchVideoState(const std::string& videoKey) const {
+VideoDownloadState QorinDataManager::fetchVideoState(const std::string& videoKey) const {
     const std::string name = platform::lastPathComponent(videoKey);
     for (const auto& entry : downloadingArray_) {
         if (platform::lastPathComponent(entry) == name)
-            return 1;
+            return kVideoQueued;
     }
     if (!platform::isSafeFileName(name))
-        return 0;
-    return platform::fileExists(fs::path(videosFolder()) / name) ? 2 : 0;
+        return kVideoNotDownloaded;
+    return platform::fileExists(fs::path(videosFolder()) / name) ? kVideoDownloaded
+                                                                 : kVideoNotDownloaded;
 }
 
 void QorinDataManager::deleteVideo(const std::string& videoKey) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/HttpTransport.h"
 
 namespace parvonel {
 
@@ -17,16 +22,26 @@ struct HttpResponse {
     nlohmann::json json;  // the parsed body, for JSON clients
 };
 
-struct HttpError {
-    long status = 0;  // 0 when no answer came
-    std::string message;
+// Bytes that several clients' answers may hold in memory together; an answer
+// that would pass it fails as too large.
+class HttpByteBudget {
+  public:
+    explicit HttpByteBudget(std::size_t limit) : limit_(limit) {}
+    // Any thread.
+    bool take(std::size_t bytes);
+    void give(std::size_t bytes) { used_ -= bytes; }
+    std::size_t used() const { return used_; }
+
+  private:
+    const std::size_t limit_;
+    std::atomic<std::size_t> used_{0};
 };
 
-// A GET client on libcurl. Each request runs on a worker thread of its own,
-// side by side with the others; its answer or failure is delivered on the main
-// run loop. Destroying the client cancels what is still running and drops
-// answers not yet delivered. TLS verification stays on, redirects may only go
-// to https, and an answer larger than the size cap is a failure.
+// A GET client on the platform's HTTP transport; answers and failures arrive
+// on the main run loop. Destroying the client cancels what is still running
+// and drops answers not yet delivered. A failure carries a Status error (the
+// status in its code) for an answer outside 200 to 299 or not acceptable to
+// the serializer, else the transport's error.
 class HttpClient {
   public:
     enum class Serializer {
@@ -34,40 +49,41 @@ class HttpClient {
         JSON,  // 2xx, a JSON content type, and a body that parses
     };
     using Success = std::function<void(const HttpResponse&)>;
-    using Failure = std::function<void(const HttpError&)>;
+    using Failure = std::function<void(const platform::Error&)>;
 
     static constexpr std::size_t kListSizeCap = 64u << 20;
     static constexpr std::size_t kSettingsSizeCap = 64u << 10;
+    // Lists and settings: a whole request may take this long.
+    static constexpr platform::Seconds kDeadline = 60;
 
-    HttpClient(Serializer serializer, std::size_t sizeCap);
+    HttpClient(Serializer serializer, std::size_t sizeCap,
+               std::shared_ptr<HttpByteBudget> budget = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Main thread. A URL that is not https (or http to a loopback host) fails
-    // without a request, also on the main run loop.
+    // Main thread.
     void get(const std::string& url, Success success, Failure failure);
 
-    // Time-outs in seconds: to connect, and with no data at all.
-    void setTimeouts(long connectSeconds, long stallSeconds);
+    // Time limits in seconds: to connect, with no data at all, for the whole request.
+    void setTimeouts(platform::Seconds connect, platform::Seconds stall,
+                     platform::Seconds deadline = kDeadline);
 
     // Requests started and not yet delivered or dropped.
-    std::size_t pendingCount() const;
-
-    // Tests: how many answers the workers of every client have handed to the
-    // main run loop so far, and a bounded wait for that number to pass `seen`.
-    static std::uint64_t postedAnswerCount();
-    static bool waitForPostedAnswerAfter(std::uint64_t seen, double timeoutSeconds);
+    std::size_t pendingCount() const { return requests_.size(); }
 
   private:
-    struct Request;
-    void finish(const std::shared_ptr<Request>& request);
+    void finish(platform::HttpRequestId id, platform::Result<platform::HttpResponse> result,
+                const Success& success, const Failure& failure);
 
     Serializer serializer_;
     std::size_t sizeCap_;
-    long connectTimeout_ = 15;
-    long stallTimeout_ = 30;
-    std::vector<std::shared_ptr<Request>> requests_;
+    std::shared_ptr<HttpByteBudget> budget_;
+    platform::Seconds connectTimeout_ = 15;
+    platform::Seconds stallTimeout_ = 30;
+    platform::Seconds deadline_ = kDeadline;
+    std::vector<platform::HttpRequestId> requests_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace parvonel

@@ -38,9 +38,13 @@ void QorinWebPreferenceModel::updateWebSetting() {
     const auto& settings = ImplementerSettings::sharedInstance();
     for (const StorageRegion* region : {&settings.mainland, &settings.hongkong}) {
         const std::string url = preferencesURL(region->accelerationBase);
-        // A URL waiting for its retry gets it; no second chain beside it.
-        if (waitingRetries_.count(url) == 0)
-            fetchPreferences(url);
+        // One chain per address: a fetch under way is left to finish, and a
+        // waiting retry gives way to a fetch now.
+        if (fetching_.count(url) != 0)
+            continue;
+        if (waitingRetries_.erase(url) != 0)
+            platform::mainRunLoop().cancelPerforms(this, "reCyclePreferences:" + url);
+        fetchPreferences(url);
     }
 }
 
@@ -48,7 +52,9 @@ void QorinWebPreferenceModel::fetchPreferences(const std::string& url) {
     clients_.push_back(
         std::make_unique<HttpClient>(HttpClient::Serializer::JSON, HttpClient::kSettingsSizeCap));
     HttpClient* client = clients_.back().get();
-    auto release = [this, client] {
+    fetching_.insert(url);
+    auto release = [this, client, url] {
+        fetching_.erase(url);
         clients_.remove_if([client](const auto& c) { return c.get() == client; });
     };
     client->get(
@@ -57,9 +63,10 @@ void QorinWebPreferenceModel::fetchPreferences(const std::string& url) {
             handleAnswer(response.json);
             release();
         },
-        [this, release, url](const HttpError&) {
-            reCyclePreferences(10.0, url);
+        // Also a request over its deadline: the retry keeps the chain going.
+        [this, release, url](const platform::Error&) {
             release();
+            reCyclePreferences(10.0, url);
         });
 }
 

@@ -13,7 +13,7 @@ class HttpClient;
 
 // The settings the catalog's publisher keeps online; the program uses the
 // newest program version. Fetched from both buckets; a failed fetch is asked
-// again every 10 seconds.
+// again every 10 seconds. Each address has one chain of fetches and retries.
 class QorinWebPreferenceModel : public QorinBaseModel<QorinWebPreferenceModel> {
   public:
     QorinWebPreferenceModel();
@@ -46,6 +46,7 @@ class QorinWebPreferenceModel : public QorinBaseModel<QorinWebPreferenceModel> {
 
     std::string kovra_current_version_;
     std::set<std::string> waitingRetries_;
+    std::set<std::string> fetching_;
     std::list<std::unique_ptr<HttpClient>> clients_;
 };
 

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
+
+#include "platform/Platform.h"
 
 namespace parvonel {
 
@@ -25,35 +28,52 @@ bool isWellFormed(const std::string& value) {
     return true;
 }
 
-OssAccessKeyPairLoad problem(std::string text) {
-    return {std::nullopt, std::move(text)};
+OssAccessKeyPairLoad problem(std::string text,
+                             platform::Error::Kind kind = platform::Error::Kind::BadData) {
+    return platform::Error::make(kind, std::move(text));
 }
 
 OssAccessKeyPairLoad checked(OssAccessKeyPair pair, const std::string& source) {
     if (!isWellFormed(pair.accessKeyId) || !isWellFormed(pair.accessKeySecret))
         return problem("The storage key pair in " + source +
                        " is malformed: the id and the secret must be letters and digits.");
-    return {std::move(pair), {}};
+    return pair;
 }
 }  // namespace
 
 OssAccessKeyPairLoad loadOssAccessKeyPairFile(const std::filesystem::path& file) {
     const std::string name = file.string();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    // Judged before opening: a FIFO or a device would block the read, a link
+    // could point anywhere.
+    struct stat before {};
+    if (::lstat(file.c_str(), &before) != 0) {
         if (errno == ENOENT)
-            return problem("No storage key pair is configured (" + name + " does not exist).");
-        return problem("Cannot read the storage key pair file " + name + ": " +
-                       std::strerror(errno));
+            return problem("No storage key pair is configured (" + name + " does not exist).",
+                           platform::Error::Kind::File);
+        return problem(
+            "Cannot read the storage key pair file " + name + ": " + std::strerror(errno),
+            platform::Error::Kind::File);
     }
-    struct stat st {};
-    std::string text;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
-        ::close(fd);
+    auto refused = [&name] {
         return problem("Refusing the storage key pair file " + name +
                        ": it must be a regular file of yours that only you may read "
                        "(chmod 600).");
+    };
+    if (!S_ISREG(before.st_mode) || before.st_uid != ::geteuid() || (before.st_mode & 077) != 0)
+        return refused();
+    if (before.st_size > kLongestCredentialsFile)
+        return problem("Refusing the storage key pair file " + name + ": it is too large.");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return problem("Cannot read the storage key pair file " + name + ": " +
+                       std::strerror(errno));
+    struct stat st {};
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0;
+    // The file opened must be the one judged.
+    if (ok && (st.st_dev != before.st_dev || st.st_ino != before.st_ino || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return refused();
     }
     char buffer[4096];
     while (ok) {
@@ -65,7 +85,7 @@ OssAccessKeyPairLoad loadOssAccessKeyPairFile(const std::filesystem::path& file)
             break;
         }
         text.append(buffer, static_cast<std::size_t>(n));
-        ok = text.size() <= 65536;
+        ok = text.size() <= static_cast<std::size_t>(kLongestCredentialsFile);
     }
     ::close(fd);
     if (!ok)
@@ -84,11 +104,26 @@ OssAccessKeyPairLoad loadOssAccessKeyPairFile(const std::filesystem::path& file)
 }
 
 std::optional<OssAccessKeyPairLoad> loadOssAccessKeyPairFromEnvironment() {
+    // The variables leave the environment at the first read, so that no child
+    // (xdg-open and the browser it starts) inherits them; the pair they gave
+    // stays with the platform for later reads.
+    struct Taken {
+        std::mutex mutex;
+        std::optional<OssAccessKeyPairLoad> pair;
+    };
+    Taken local;
+    Taken& held = platform::hasCurrent() ? platform::shared<Taken>() : local;
+    std::lock_guard lock(held.mutex);
+    std::optional<OssAccessKeyPairLoad>& taken = held.pair;
     const char* id = std::getenv(kOssAccessKeyIdVariable);
     const char* secret = std::getenv(kOssAccessKeySecretVariable);
-    if (id && *id && secret && *secret)
-        return checked({id, secret}, "the environment");
-    return std::nullopt;
+    if (id || secret) {
+        if (id && *id && secret && *secret)
+            taken = checked({id, secret}, "the environment");
+        ::unsetenv(kOssAccessKeyIdVariable);
+        ::unsetenv(kOssAccessKeySecretVariable);
+    }
+    return taken;
 }
 
 OssAccessKeyPairLoad loadOssAccessKeyPair(const std::filesystem::path& configRoot) {

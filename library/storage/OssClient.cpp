@@ -1,20 +1,19 @@
 #include "library/storage/OssClient.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <system_error>
-#include <vector>
 
-#include "core/common/ImplementerSettings.h"
+#include "library/storage/OssServiceError.h"
 #include "library/storage/OssSignature.h"
 #include "platform/Files.h"
+#include "platform/Platform.h"
 
 namespace parvonel {
 
@@ -22,54 +21,32 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::size_t kMaxErrorBody = 64 * 1024;
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr const char* kPartSuffix = ".part";
 // Writeback of the part file starts every this many bytes, so that the flush
 // before the rename has little left to do.
 constexpr std::int64_t kWritebackStep = 8 * 1024 * 1024;
 
-OssError clientError(long code, std::string text) {
-    return OssError{kOssClientErrorDomain, code, std::move(text), {}};
-}
-
-std::string xmlUnescape(std::string text) {
-    static const std::pair<const char*, const char*> kEntities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-    for (const auto& [entity, plain] : kEntities) {
-        for (std::size_t at = 0; (at = text.find(entity, at)) != std::string::npos;) {
-            text.replace(at, std::strlen(entity), plain);
-            at += std::strlen(plain);
-        }
-    }
-    return text;
-}
-
-std::string xmlElement(const std::string& document, const std::string& name) {
-    const std::string open = "<" + name + ">";
-    const auto start = document.find(open);
-    if (start == std::string::npos)
-        return {};
-    const auto end = document.find("</" + name + ">", start);
-    if (end == std::string::npos)
-        return {};
-    return xmlUnescape(document.substr(start + open.size(), end - start - open.size()));
-}
-
-// Only the service's code and message are kept: its error document may echo
-// the string to sign, the signature and the key id.
-OssError serviceError(long status, const std::string& body) {
-    const std::string code = xmlElement(body, "Code");
-    const std::string message = xmlElement(body, "Message");
-    if (code.empty())
-        return OssError{
-            kOssServerErrorDomain,
-            status,
-            "The storage service answered with HTTP status " + std::to_string(status) + ".",
-            {}};
-    OssError error{kOssServerErrorDomain, status, code + ": " + message, {{"Code", code}}};
-    if (!message.empty())
-        error.userInfo["Message"] = message;
+OssError clientError(long code, std::string text, platform::Error::Kind kind) {
+    OssError error{kOssClientErrorDomain, code, std::move(text), {}};
+    error.kind = kind;
     return error;
+}
+
+OssError fromTransport(const platform::Error& error) {
+    using Kind = platform::Error::Kind;
+    switch (error.kind) {
+        case Kind::Cancelled:
+            return clientError(kOssErrorCancelled, "The download was cancelled.", error.kind);
+        case Kind::File:
+            return clientError(kOssErrorFile, error.message, error.kind);
+        case Kind::BadData:
+            return clientError(kOssErrorBadBody, error.message, error.kind);
+        case Kind::Invalid:
+            return clientError(kOssErrorInvalidArgument, error.message, error.kind);
+        default:
+            return clientError(kOssErrorNetwork, "The download failed: " + error.message,
+                               error.kind);
+    }
 }
 
 bool isAddressHost(const std::string& host) {
@@ -78,95 +55,64 @@ bool isAddressHost(const std::string& host) {
     return !host.empty() && host.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-struct Transfer {
-    OssGetObjectRequest& request;
-    CURL* easy;
-    int fd;
-    long status = 0;
-    bool statusKnown = false;
-    std::int64_t expected = -1;
-    std::int64_t written = 0;
-    std::int64_t writebackStart = 0;
-    int writeErrno = 0;
-    std::string errorBody;
-    std::chrono::steady_clock::time_point lastReport{};
-    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
-    bool reported = false;
+// Streams a success body into the part file, on the transport's thread.
+class PartFileSink : public platform::HttpBodySink {
+  public:
+    explicit PartFileSink(const fs::path& target) : target_(target), part_(target, kPartSuffix) {}
 
-    void learnStatus() {
-        if (statusKnown)
-            return;
-        statusKnown = true;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_off_t length = -1;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
-            expected = length;
-    }
+    int openError() const { return part_.fd() < 0 ? errno : 0; }
+    std::int64_t written() const { return written_; }
+    void cancel() { cancelled_ = true; }
 
-    void report() {
-        const auto now = std::chrono::steady_clock::now();
-        const bool whole = expected >= 0 && written >= expected;
-        if (!request.downloadProgress ||
-            (reported && !whole && now - lastReport < kProgressInterval))
-            return;
-        reported = true;
-        lastReport = now;
-        request.downloadProgress(written, expected);
-    }
-};
-
-std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    const std::size_t length = size * count;
-    if (t.request.isCancelled())
-        return 0;
-    t.learnStatus();
-    if (t.status < 200 || t.status > 299) {
-        t.errorBody.append(
-            data, std::min(length, kMaxErrorBody - std::min(kMaxErrorBody, t.errorBody.size())));
-        return length;
-    }
-    for (std::size_t done = 0; done < length;) {
-        const ssize_t n = ::write(t.fd, data + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            t.writeErrno = errno;
-            return 0;
+    platform::Result<void> write(std::string_view bytes) override {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(part_.fd(), bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fileError("Cannot write the downloaded file: ", errno);
+            }
+            done += static_cast<std::size_t>(n);
         }
-        done += static_cast<std::size_t>(n);
+        written_ += static_cast<std::int64_t>(bytes.size());
+        if (written_ - writebackStart_ >= kWritebackStep) {
+            ::sync_file_range(part_.fd(), writebackStart_, written_ - writebackStart_,
+                              SYNC_FILE_RANGE_WRITE);
+            writebackStart_ = written_;
+        }
+        return {};
     }
-    t.written += static_cast<std::int64_t>(length);
-    if (t.written - t.writebackStart >= kWritebackStep) {
-        ::sync_file_range(t.fd, t.writebackStart, t.written - t.writebackStart,
-                          SYNC_FILE_RANGE_WRITE);
-        t.writebackStart = t.written;
+
+    platform::Result<void> finish() override {
+        if (written_ == 0)
+            return platform::Error::make(platform::Error::Kind::BadData,
+                                         "The downloaded object is empty.");
+        if (cancelled_)
+            return platform::Error::make(platform::Error::Kind::Cancelled, "cancelled");
+        if (const int error = part_.commit(target_); error != 0)
+            return fileError("Cannot write the downloaded file: ", error);
+        return {};
     }
-    t.lastByte = std::chrono::steady_clock::now();
-    t.report();
-    return length;
-}
 
-int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->request.isCancelled() ? 1 : 0;
-}
+  private:
+    static platform::Error fileError(const char* what, int error) {
+        return platform::Error::make(platform::Error::Kind::File,
+                                     std::string(what) + std::strerror(error), error);
+    }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    fs::path target_;
+    platform::TemporaryFile part_;
+    std::int64_t written_ = 0;
+    std::int64_t writebackStart_ = 0;
+    std::atomic<bool> cancelled_{false};
 };
 }  // namespace
 
-struct OssClient::Running {
-    std::shared_ptr<OssGetObjectRequest> request;
-    std::thread thread;
-    std::atomic<bool> done{false};
-};
+void OssGetObjectRequest::cancel() {
+    cancelled_ = true;
+    if (auto stop = std::move(stop_))
+        stop();
+}
 
 OssClient::OssClient(std::string endpoint,
                      std::shared_ptr<OssCredentialProvider> credentialProvider,
@@ -174,57 +120,17 @@ OssClient::OssClient(std::string endpoint,
     : endpoint_(std::move(endpoint)),
       credentialProvider_(std::move(credentialProvider)),
       configuration_(configuration) {
-    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)curlReady;
     while (!endpoint_.empty() && endpoint_.back() == '/')
         endpoint_.pop_back();
 }
 
 OssClient::~OssClient() {
-    std::list<std::shared_ptr<Running>> running;
-    {
-        std::lock_guard lock(mutex_);
-        running.swap(running_);
+    alive_.reset();
+    auto running = std::move(running_);
+    for (auto& [id, request] : running) {
+        request->stop_ = nullptr;
+        platform::current().httpTransport().cancel(id);
     }
-    for (auto& r : running)
-        r->request->cancel();
-    for (auto& r : running) {
-        if (r->thread.joinable())
-            r->thread.join();
-    }
-}
-
-void OssClient::reapFinished() {
-    std::list<std::shared_ptr<Running>> finished;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto it = running_.begin(); it != running_.end();) {
-            if ((*it)->done) {
-                finished.push_back(*it);
-                it = running_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& r : finished)
-        r->thread.join();
-}
-
-void OssClient::getObject(std::shared_ptr<OssGetObjectRequest> request, Completion completion) {
-    reapFinished();
-    auto running = std::make_shared<Running>();
-    running->request = request;
-    std::lock_guard lock(mutex_);
-    running_.push_back(running);
-    // The thread only touches its own entry, which the list keeps alive.
-    Running* self = running.get();
-    self->thread = std::thread([this, self, completion = std::move(completion)] {
-        const OssGetObjectResult result = run(*self->request);
-        if (completion)
-            completion(result);
-        self->done = true;
-    });
 }
 
 std::string OssClient::objectUrl(const std::string& endpoint, const std::string& bucket,
@@ -245,6 +151,23 @@ std::string OssClient::objectUrl(const std::string& endpoint, const std::string&
     return scheme + "://" + bucket + "." + rest + path;
 }
 
+bool OssClient::isValidBucketName(const std::string& name) {
+    return name.size() >= 3 && name.size() <= 63 &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+}
+
+bool OssClient::hasDotSegment(const std::string& key) {
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        const std::size_t end = std::min(key.find('/', start), key.size());
+        const std::string_view part(key.data() + start, end - start);
+        if (part == "." || part == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool OssClient::isPartFileName(const std::string& name) {
     const std::size_t suffix = std::strlen(kPartSuffix);
     return name.size() > suffix + 1 && name[0] == '.' &&
@@ -260,126 +183,107 @@ void OssClient::removeStalePartFiles(const fs::path& folder) {
     }
 }
 
-OssGetObjectResult OssClient::run(OssGetObjectRequest& request) const {
-    OssGetObjectResult result;
-    auto fail = [&result](OssError error) {
-        result.error = std::move(error);
-        return result;
-    };
+std::optional<OssError> OssClient::refusal(const OssGetObjectRequest& request) const {
+    using Kind = platform::Error::Kind;
     if (request.bucketName.empty() || request.objectKey.empty() || request.downloadToFile.empty())
-        return fail(clientError(kOssErrorInvalidArgument,
-                                "The request names no bucket, object or destination."));
-    if (!ImplementerSettings::isAllowedAddress(endpoint_))
-        return fail(clientError(kOssErrorInvalidArgument,
-                                "The storage endpoint must use https (plain http only to this "
-                                "computer)."));
-    if (request.isCancelled())
-        return fail(clientError(kOssErrorCancelled, "The download was cancelled."));
+        return clientError(kOssErrorInvalidArgument,
+                           "The request names no bucket, object or destination.", Kind::Invalid);
+    if (!isValidBucketName(request.bucketName))
+        return clientError(kOssErrorInvalidArgument,
+                           "The bucket name must be 3 to 63 of a-z, 0-9 and \"-\".", Kind::Invalid);
+    if (hasDotSegment(request.objectKey) || request.objectKey.front() == '/')
+        return clientError(kOssErrorInvalidArgument,
+                           "The object key has a \".\" or \"..\" folder or starts with \"/\".",
+                           Kind::Invalid);
+    const auto scheme = endpoint_.find("://");
+    const std::string authority =
+        scheme == std::string::npos
+            ? ""
+            : endpoint_.substr(scheme + 3, endpoint_.find('/', scheme + 3) - scheme - 3);
+    if (authority.empty() || authority.find_first_of("@?#") != std::string::npos)
+        return clientError(kOssErrorInvalidArgument, "The storage endpoint is not an address.",
+                           Kind::Invalid);
+    return std::nullopt;
+}
+
+void OssClient::getObject(std::shared_ptr<OssGetObjectRequest> request, Completion completion) {
+    platform::RunLoop& loop = platform::mainRunLoop();
+    const std::weak_ptr<int> alive = alive_;
+    // Failures found here still complete on the run loop, as the transport's do.
+    auto failLater = [&loop, alive, completion](OssError error) {
+        loop.post([alive, completion, error = std::move(error)] {
+            if (!alive.expired() && completion)
+                completion(OssGetObjectResult{error, 0, 0});
+        });
+    };
+    if (auto refused = refusal(*request))
+        return failLater(std::move(*refused));
+    if (request->isCancelled())
+        return failLater(
+            fromTransport(platform::Error::make(platform::Error::Kind::Cancelled, "cancelled")));
 
     OssSigningInput signing;
     signing.verb = "GET";
-    signing.date = ossHttpDate(std::time(nullptr));
-    signing.bucket = request.bucketName;
-    signing.key = request.objectKey;
+    signing.date = ossHttpDate(static_cast<std::time_t>(std::floor(platform::now())));
+    signing.bucket = request->bucketName;
+    signing.key = request->objectKey;
     const OssSignResult signature =
         credentialProvider_ ? credentialProvider_->sign(ossStringToSign(signing)) : OssSignResult{};
     if (!signature.authorization)
-        return fail(clientError(kOssErrorSign, "The request could not be signed."));
+        return failLater(clientError(kOssErrorSign, "The request could not be signed.",
+                                     platform::Error::Kind::Invalid));
 
-    platform::TemporaryFile part(request.downloadToFile, kPartSuffix);
-    if (part.fd() < 0)
-        return fail(clientError(kOssErrorFile, std::string("Cannot create the download file: ") +
-                                                   std::strerror(errno)));
+    auto sink = std::make_shared<PartFileSink>(request->downloadToFile);
+    if (const int error = sink->openError(); error != 0)
+        return failLater(clientError(
+            kOssErrorFile, std::string("Cannot create the download file: ") + std::strerror(error),
+            platform::Error::Kind::File));
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi)
-        return fail(clientError(kOssErrorNetwork, "Cannot start a transfer."));
-    std::unique_ptr<curl_slist, ListDeleter> headers;
-    for (const std::string& line :
-         {"Date: " + signing.date, "Authorization: " + *signature.authorization,
-          std::string("Accept-Encoding: identity")}) {
-        headers.reset(curl_slist_append(headers.release(), line.c_str()));
-    }
+    platform::HttpRequest http;
+    http.url = objectUrl(endpoint_, request->bucketName, request->objectKey);
+    http.headers = {{"Date", signing.date},
+                    {"Authorization", *signature.authorization},
+                    {"Accept-Encoding", "identity"}};
+    http.connectTimeout = configuration_.connectTimeout;
+    http.stallTimeout = configuration_.stallTimeout;
+    http.totalDeadline = 0;  // a large video on a slow line may take hours
+    http.errorBodyCap = kMaxErrorBody;
+    http.sink = sink;
+    // What the service may echo in its error document is never shown.
+    std::vector<std::string> sent = {signing.date, *signature.authorization,
+                                     ossStringToSign(signing)};
 
-    Transfer transfer{request, easy.get(), part.fd()};
-    char errorText[CURL_ERROR_SIZE] = {};
-    const std::string url = objectUrl(endpoint_, request.bucketName, request.objectKey);
-    CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, configuration_.verifyPeer ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, configuration_.verifyPeer ? 2L : 0L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(configuration_.connectTimeout * 1000));
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "parvonel-oss/1");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
-
-    // The multi interface lets a cancel or a stall end the transfer within 50 ms.
-    curl_multi_add_handle(multi.get(), e);
-    CURLcode code = CURLE_OK;
-    bool stalled = false;
-    const auto stallLimit = std::chrono::duration<double>(configuration_.stallTimeout);
-    for (int running = 1; running > 0;) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-        if (running > 0 && !request.isCancelled())
-            curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
-        if (request.isCancelled())
-            break;
-        if (running > 0 && std::chrono::steady_clock::now() - transfer.lastByte > stallLimit) {
-            stalled = true;
-            break;
-        }
-    }
-    int pending = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &pending)) {
-        if (message->msg == CURLMSG_DONE)
-            code = message->data.result;
-    }
-    curl_multi_remove_handle(multi.get(), e);
-
-    if (request.isCancelled())
-        return fail(clientError(kOssErrorCancelled, "The download was cancelled."));
-    if (stalled)
-        return fail(clientError(kOssErrorNetwork, "The download stalled: nothing more arrived."));
-    if (transfer.writeErrno != 0)
-        return fail(clientError(kOssErrorFile, std::string("Cannot write the downloaded file: ") +
-                                                   std::strerror(transfer.writeErrno)));
-    if (code != CURLE_OK) {
-        std::string text = std::string("The download failed: ") + curl_easy_strerror(code);
-        if (errorText[0] != '\0')
-            text += std::string(" (") + errorText + ")";
-        return fail(clientError(kOssErrorNetwork, text + "."));
-    }
-    transfer.learnStatus();
-    result.httpStatus = transfer.status;
-    result.bytesWritten = transfer.written;
-    if (transfer.status < 200 || transfer.status > 299)
-        return fail(serviceError(transfer.status, transfer.errorBody));
-    if (transfer.expected >= 0 && transfer.written != transfer.expected)
-        return fail(clientError(kOssErrorBadBody,
-                                "The download ended after " + std::to_string(transfer.written) +
-                                    " of " + std::to_string(transfer.expected) + " bytes."));
-    if (transfer.written == 0)
-        return fail(clientError(kOssErrorBadBody, "The downloaded object is empty."));
-    if (request.isCancelled())
-        return fail(clientError(kOssErrorCancelled, "The download was cancelled."));
-    if (const int error = part.commit(request.downloadToFile); error != 0)
-        return fail(clientError(kOssErrorFile, std::string("Cannot write the downloaded file: ") +
-                                                   std::strerror(error)));
-    return result;
+    auto& transport = platform::current().httpTransport();
+    auto id = std::make_shared<platform::HttpRequestId>(0);
+    *id = transport.start(
+        std::move(http),
+        [this, alive, id, sink, request, completion,
+         sent = std::move(sent)](platform::Result<platform::HttpResponse> answer) {
+            if (alive.expired())
+                return;
+            running_.erase(*id);
+            request->stop_ = nullptr;
+            OssGetObjectResult result;
+            if (!answer) {
+                result.error = fromTransport(answer.error());
+            } else {
+                result.httpStatus = answer->status;
+                result.bytesWritten = sink->written();
+                if (answer->status < 200 || answer->status > 299)
+                    result.error = ossServiceError(answer->status, answer->body, sent);
+            }
+            if (completion)
+                completion(result);
+        },
+        [request](std::int64_t received, std::int64_t expected) {
+            if (request->downloadProgress && !request->isCancelled())
+                request->downloadProgress(received, expected);
+        });
+    running_[*id] = request;
+    request->stop_ = [sink, id, &transport] {
+        sink->cancel();
+        transport.cancel(*id);
+    };
 }
 
 }  // namespace parvonel

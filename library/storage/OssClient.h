@@ -1,18 +1,16 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <list>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "library/storage/OssCredentialProvider.h"
 #include "library/storage/OssError.h"
+#include "platform/HttpTransport.h"
 
 namespace parvonel {
 
@@ -20,7 +18,6 @@ namespace parvonel {
 struct OssClientConfiguration {
     double connectTimeout = 30;  // seconds to connect
     double stallTimeout = 60;    // a transfer that receives nothing for this long fails
-    bool verifyPeer = true;      // TLS certificate and host verification
 };
 
 // One get-object request: the object, where its body goes, progress and cancel.
@@ -32,14 +29,17 @@ class OssGetObjectRequest {
     // it only once the whole body is on disk.
     std::filesystem::path downloadToFile;
     // Bytes received so far and bytes expected in all (-1 while unknown); on
-    // the client's thread, at most every 0.1 s and once the body is whole.
+    // the main run loop, at most every 0.1 s and once the body is whole.
     std::function<void(std::int64_t received, std::int64_t expected)> downloadProgress;
 
-    void cancel() { cancelled_ = true; }
+    // The completion then runs with the cancellation error.
+    void cancel();
     bool isCancelled() const { return cancelled_; }
 
   private:
-    std::atomic<bool> cancelled_{false};
+    friend class OssClient;
+    bool cancelled_ = false;
+    std::function<void()> stop_;
 };
 
 struct OssGetObjectResult {
@@ -48,15 +48,15 @@ struct OssGetObjectResult {
     std::int64_t bytesWritten = 0;
 };
 
-// A client of the object-storage service on one region's endpoint. Each
-// request runs on a thread of its own; its completion runs there too.
+// A client of the object-storage service on one region's endpoint, over the
+// platform's HTTP transport. Main thread; completions run on the main run loop.
 class OssClient {
   public:
     using Completion = std::function<void(const OssGetObjectResult&)>;
 
     OssClient(std::string endpoint, std::shared_ptr<OssCredentialProvider> credentialProvider,
               OssClientConfiguration configuration = {});
-    // Cancels what still runs and waits for it.
+    // Cancels what still runs; its completions do not run.
     ~OssClient();
     OssClient(const OssClient&) = delete;
     OssClient& operator=(const OssClient&) = delete;
@@ -69,22 +69,27 @@ class OssClient {
     // address (such as the local storage server).
     static std::string objectUrl(const std::string& endpoint, const std::string& bucket,
                                  const std::string& key);
+    // The service's bucket names: 3 to 63 of a-z, 0-9 and "-".
+    static bool isValidBucketName(const std::string& name);
+    // Keys whose folders are "." or "..": the path sent would not be the one signed.
+    static bool hasDotSegment(const std::string& key);
 
     // Whether a file name is one of the hidden part files of a download.
     static bool isPartFileName(const std::string& name);
+    // The longest file name whose part file still fits in a folder entry.
+    // (".<name>.XXXXXX.part" must fit in 255 bytes).
+    static constexpr std::size_t kLongestDownloadName = 255 - 13;
     // Removes part files left in a folder by a process that died mid-download.
     static void removeStalePartFiles(const std::filesystem::path& folder);
 
   private:
-    struct Running;
-    OssGetObjectResult run(OssGetObjectRequest& request) const;
-    void reapFinished();
+    std::optional<OssError> refusal(const OssGetObjectRequest& request) const;
 
     std::string endpoint_;
     std::shared_ptr<OssCredentialProvider> credentialProvider_;
     OssClientConfiguration configuration_;
-    std::mutex mutex_;
-    std::list<std::shared_ptr<Running>> running_;
+    std::map<platform::HttpRequestId, std::shared_ptr<OssGetObjectRequest>> running_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace parvonel

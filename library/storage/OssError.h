@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "platform/Error.h"
+
 namespace parvonel {
 
 // An error of the object-storage client or of the service.
@@ -13,6 +15,8 @@ struct OssError {
     // For a service error: its "Code" and "Message" (never the string to
     // sign, the signature or the key id the service may echo).
     std::map<std::string, std::string> userInfo;
+    // The kind of failure behind it, as the transport and files report them.
+    platform::Error::Kind kind = platform::Error::Kind::Status;
 };
 
 inline constexpr const char* kOssClientErrorDomain = "OSSClientErrorDomain";

@@ -1,5 +1,7 @@
 #include "platform/Localization.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/Files.h"
@@ -24,8 +26,8 @@ std::string Localization::environmentLanguage() {
     return "en";
 }
 
-Localization Localization::fromEnvironment(const std::filesystem::path& resources) {
-    std::string language = environmentLanguage();
+std::map<std::string, std::string> Localization::readTable(const std::filesystem::path& resources,
+                                                           const std::string& language) {
     std::map<std::string, std::string> table;
     if (auto text = readFile(resources / "localization" / (language + ".json"))) {
         auto json = nlohmann::json::parse(*text, nullptr, false);
@@ -36,7 +38,25 @@ Localization Localization::fromEnvironment(const std::filesystem::path& resource
             }
         }
     }
+    return table;
+}
+
+Localization Localization::load(const std::filesystem::path& resources,
+                                const std::string& language) {
+    auto table = readTable(resources, "en");
+    // The language names a file: only a plain code ("zh") is looked up.
+    bool plain =
+        !language.empty() && language.size() <= 8 &&
+        std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (plain && language != "en") {
+        for (auto& [key, value] : readTable(resources, language))
+            table[key] = std::move(value);
+    }
     return Localization(std::move(table), language);
+}
+
+Localization Localization::fromEnvironment(const std::filesystem::path& resources) {
+    return load(resources, environmentLanguage());
 }
 
 std::string Localization::localized(const std::string& key) const {

@@ -88,8 +88,10 @@ void UserDefaults::save() {
     if (!file_)
         return;
     nlohmann::json json = nlohmann::json::object();
-    for (const auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { json[key] = v; }, value);
+    // Not a structured binding: clang before 16 refuses to capture one.
+    for (const auto& entry : values_) {
+        const std::string& key = entry.first;
+        std::visit([&json, &key](const auto& v) { json[key] = v; }, entry.second);
     }
     writeFileAtomically(*file_, json.dump(2));
 }

@@ -34,6 +34,7 @@ SimPlatform::SimPlatform() : sandbox_(makeSandbox()) {
     inputIdleTime_ = std::make_unique<SimInputIdleTime>(*clock_);
     desktopPicture_ = std::make_unique<SimDesktopPicture>();
     hotKeys_ = std::make_unique<SimHotKeyCenter>();
+    loginItems_ = std::make_unique<SimLoginItems>();
     eventMonitors_ = std::make_unique<SimEventMonitors>();
     screens_ = std::make_unique<SimScreens>(defaultCenter_);
     windowServer_ = std::make_unique<SimWindowServer>(*clock_);
@@ -43,6 +44,7 @@ SimPlatform::SimPlatform() : sandbox_(makeSandbox()) {
     application_ = std::make_unique<SimApplication>();
     statusBar_ = std::make_unique<SimStatusBar>();
     views_ = std::make_unique<SimViews>();
+    httpTransport_ = std::make_unique<SimHttpTransport>(*runLoop_, time_);
     documentsRoot_ = (sandbox_ / "Documents").string();
     configRoot_ = (sandbox_ / "Config").string();
     previous_ = hasCurrent() ? &current() : nullptr;

@@ -58,17 +58,17 @@ int main(int argc, char** argv) {
     if (options.root.empty())
         return usage();
 
-    OssAccessKeyPairLoad load;
-    if (!credentials.empty()) {
-        load = loadOssAccessKeyPairFile(credentials);
-    } else if (auto fromEnvironment = loadOssAccessKeyPairFromEnvironment()) {
-        load = *fromEnvironment;
-    } else {
-        load.problem = "No key pair given: every signed request will be refused.";
-    }
-    if (!load.keyPair)
-        std::cerr << load.problem << "\n";
-    options.keyPair = load.keyPair;
+    const OssAccessKeyPairLoad load = [&]() -> OssAccessKeyPairLoad {
+        if (!credentials.empty())
+            return loadOssAccessKeyPairFile(credentials);
+        if (auto fromEnvironment = loadOssAccessKeyPairFromEnvironment())
+            return *fromEnvironment;
+        return platform::Error::make(platform::Error::Kind::Invalid,
+                                     "No key pair given: every signed request will be refused.");
+    }();
+    if (!load)
+        std::cerr << load.error().message << "\n";
+    options.keyPair = load.asOptional();
 
     // Signals are taken by sigwait below, not by the server's threads.
     sigset_t signals;

@@ -5,12 +5,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/common/ImplementerSettings.h"
 #include "library/storage/OssAccessKeyPair.h"
@@ -18,6 +15,9 @@
 #include "library/storage/OssRequestSigner.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
+#include "platform/Platform.h"
+#include "platform/linux/CurlHttpTransport.h"
+#include "platform/linux/WaitingRunLoop.h"
 
 namespace {
 std::atomic<bool> interrupted{false};
@@ -25,6 +25,38 @@ std::atomic<bool> interrupted{false};
 void onSignal(int) {
     interrupted = true;
 }
+
+class SystemClock : public platform::Clock {
+  public:
+    double now() const override {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    }
+};
+
+// Just what the storage client needs of a platform: a run loop, the clock
+// and the HTTP transport.
+class ToolPlatform : public platform::Platform {
+  public:
+    ToolPlatform() {
+        auto loop = std::make_unique<platform::real::WaitingRunLoop>();
+        loop_ = loop.get();
+        runLoop_ = std::move(loop);
+        clock_ = std::make_unique<SystemClock>();
+        logger_ = std::make_unique<platform::StderrLogger>();
+        httpTransport_ = std::make_unique<platform::real::CurlHttpTransport>(*runLoop_);
+        platform::setCurrent(this);
+    }
+    ~ToolPlatform() override {
+        destroySharedInstances();
+        httpTransport_.reset();
+        platform::setCurrent(nullptr);
+    }
+    platform::real::WaitingRunLoop& loop() { return *loop_; }
+
+  private:
+    platform::real::WaitingRunLoop* loop_ = nullptr;
+};
 
 int usage() {
     std::cerr << "usage: parvonel-storage get REGION KEY OUT\n"
@@ -54,10 +86,11 @@ int main(int argc, char** argv) {
         return usage();
 
     const OssAccessKeyPairLoad load = loadOssAccessKeyPair(configRoot);
-    if (!load.keyPair)
-        std::cerr << load.problem << "\n";
+    if (!load)
+        std::cerr << load.error().message << "\n";
     auto provider = std::make_shared<OssCredentialProvider>(OssRequestSigner(
-        load.keyPair, [] { std::cerr << "Aliyun init failed: no key pair to sign with.\n"; }));
+        load.asOptional(), [] { std::cerr << "Aliyun init failed: no key pair to sign with.\n"; }));
+    ToolPlatform tool;
     OssClient client(region->endpoint, provider);
 
     auto request = std::make_shared<OssGetObjectRequest>();
@@ -75,26 +108,22 @@ int main(int argc, char** argv) {
                      static_cast<long long>(expected));
     };
 
-    std::mutex mutex;
-    std::condition_variable finished;
     std::optional<OssGetObjectResult> result;
     ::signal(SIGINT, onSignal);
     ::signal(SIGTERM, onSignal);
-    client.getObject(request, [&](const OssGetObjectResult& r) {
-        std::lock_guard lock(mutex);
-        result = r;
-        finished.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    while (!result) {
-        finished.wait_for(lock, std::chrono::milliseconds(50));
-        if (interrupted)
-            request->cancel();
+    client.getObject(request, [&](const OssGetObjectResult& r) { result = r; });
+    while (!tool.loop().runUntil([&] { return result.has_value() || interrupted; }, 3600)) {
+    }
+    if (!result) {
+        request->cancel();
+        tool.loop().runUntil([&] { return result.has_value(); }, 10);
     }
     if (showProgress)
         std::fprintf(stderr, "\n");
-    if (result->error) {
-        std::cerr << "Download failed: " << result->error->localizedDescription << "\n";
+    if (!result || result->error) {
+        // The client's text says what failed; one prefix is enough.
+        std::cerr << "parvonel-storage: "
+                  << (result ? result->error->localizedDescription : "no answer") << "\n";
         return 1;
     }
     std::cout << "Downloaded " << result->bytesWritten << " bytes to " << argv[4] << "\n";

@@ -14,10 +14,12 @@
 #include "platform/DesktopPicture.h"
 #include "platform/EventMonitors.h"
 #include "platform/HotKeys.h"
+#include "platform/HttpTransport.h"
 #include "platform/Image.h"
 #include "platform/InputIdleTime.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/LoginItems.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OpenPanel.h"
 #include "platform/Player.h"
@@ -66,6 +68,7 @@ class Platform {
     InputIdleTime& inputIdleTime() { return *inputIdleTime_; }
     DesktopPicture& desktopPicture() { return *desktopPicture_; }
     HotKeyCenter& hotKeys() { return *hotKeys_; }
+    LoginItems& loginItems() { return *loginItems_; }
     EventMonitors& eventMonitors() { return *eventMonitors_; }
     Application& application() { return *application_; }
     StatusBar& statusBar() { return *statusBar_; }
@@ -76,6 +79,7 @@ class Platform {
     StillFrames& stillFrames() { return *stillFrames_; }
     ImageCodec& imageCodec() { return *imageCodec_; }
     AnimationContext& animationContext() { return animationContext_; }
+    HttpTransport& httpTransport() { return *httpTransport_; }
 
     // The Documents root under which every file of the program lies.
     const std::string& documentsRoot() const { return documentsRoot_; }
@@ -134,6 +138,7 @@ class Platform {
     std::unique_ptr<InputIdleTime> inputIdleTime_;
     std::unique_ptr<DesktopPicture> desktopPicture_;
     std::unique_ptr<HotKeyCenter> hotKeys_;
+    std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<EventMonitors> eventMonitors_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<StatusBar> statusBar_;
@@ -144,6 +149,7 @@ class Platform {
     std::unique_ptr<StillFrames> stillFrames_;
     std::unique_ptr<ImageCodec> imageCodec_;
     AnimationContext animationContext_;
+    std::unique_ptr<HttpTransport> httpTransport_;
     std::string documentsRoot_;
     std::string configRoot_;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,12 @@ namespace platform {
 class UserNotificationCenter {
   public:
     virtual ~UserNotificationCenter() = default;
-    // Returns true when the notification was delivered to the desktop.
-    virtual bool deliver(const std::string& title, const std::string& message) = 0;
+    // Hands the notification to the desktop. `answered` (may be empty) runs
+    // once on the main thread, perhaps before deliver() returns: true when the
+    // desktop took it, false when it refused it or no notification service is
+    // there. It never runs after the centre is destroyed.
+    virtual void deliver(const std::string& title, const std::string& message,
+                         std::function<void(bool delivered)> answered = nullptr) = 0;
 };
 
 class RecordingUserNotificationCenter : public UserNotificationCenter {
@@ -20,11 +25,16 @@ class RecordingUserNotificationCenter : public UserNotificationCenter {
         std::string title;
         std::string message;
     };
-    bool deliver(const std::string& title, const std::string& message) override {
-        delivered.push_back({title, message});
-        return true;
+    // Answers at once; with `refuses` set the desktop turns every one down.
+    void deliver(const std::string& title, const std::string& message,
+                 std::function<void(bool delivered)> answered = nullptr) override {
+        if (!refuses)
+            delivered.push_back({title, message});
+        if (answered)
+            answered(!refuses);
     }
     std::vector<Delivered> delivered;
+    bool refuses = false;
 };
 
 }  // namespace platform

@@ -9,8 +9,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace platform::real {
@@ -28,21 +31,39 @@ bool peerIsSameUser(QLocalSocket& socket) {
 }
 }  // namespace
 
-std::string SingleInstance::socketPath() {
+std::string SingleInstance::socketPath(std::string* problem) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path folder;
-    if (runtime && *runtime) {
-        folder = runtime;
-    } else {
-        // No runtime folder: a private one of our own under /tmp.
-        folder =
-            std::filesystem::temp_directory_path() / ("parvonel-" + std::to_string(::getuid()));
-        ::mkdir(folder.c_str(), 0700);
+    if (runtime && *runtime)
+        return (std::filesystem::path(runtime) / "parvonel.socket").string();
+    std::error_code ec;
+    auto base = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    const auto folder = base / ("parvonel-" + std::to_string(::getuid()));
+    auto refuse = [&](const std::string& why) {
+        if (problem)
+            *problem = "Parvonel cannot keep its socket in " + folder.string() + ": " + why +
+                       ". Set XDG_RUNTIME_DIR, or remove that folder.";
+        return std::string();
+    };
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return refuse(std::strerror(errno));
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0)
+        return refuse(std::strerror(errno));
+    if (!S_ISDIR(status.st_mode))
+        return refuse("it is not a folder");
+    if (status.st_uid != ::getuid())
+        return refuse("it belongs to user " + std::to_string(status.st_uid));
+    if ((status.st_mode & 07777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        return refuse(std::string("its mode is ") + mode + ", not 0700");
     }
     return (folder / "parvonel.socket").string();
 }
 
-SingleInstance::SingleInstance() = default;
+SingleInstance::SingleInstance() : path_(socketPath(&problem_)) {}
 
 SingleInstance::~SingleInstance() {
     if (server_)
@@ -50,8 +71,10 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::notifyRunningInstance() {
+    if (path_.empty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketPath()));
+    socket.connectToServer(QString::fromStdString(path_));
     if (!socket.waitForConnected(1000))
         return false;
     socket.write(kReopen);
@@ -62,10 +85,12 @@ bool SingleInstance::notifyRunningInstance() {
 }
 
 bool SingleInstance::listen(std::function<void()> reopen) {
+    if (path_.empty())
+        return false;
     reopen_ = std::move(reopen);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    QString path = QString::fromStdString(socketPath());
+    QString path = QString::fromStdString(path_);
     if (!server_->listen(path)) {
         // Nobody answered on it (notifyRunningInstance came first): stale.
         QLocalServer::removeServer(path);

@@ -1,8 +1,13 @@
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QObject>
 #include <cstdio>
@@ -53,13 +58,14 @@ class DbusEventReceiver : public QObject {
                            "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
             system.connect(kLogin1, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                            "PrepareForShutdown", this, SLOT(prepareForShutdown(bool)));
-            // Our own session when the environment names it, else any session.
+            // Only our own session locks us: the one the environment names,
+            // else the one logind says this process belongs to. Until that
+            // answer comes (and without one) no session's Lock is heard.
             const char* id = std::getenv("XDG_SESSION_ID");
-            QString path = id && *id ? QString::fromStdString(logindSessionPath(id)) : QString();
-            system.connect(kLogin1, path, "org.freedesktop.login1.Session", "Lock", this,
-                           SLOT(lock()));
-            system.connect(kLogin1, path, "org.freedesktop.login1.Session", "Unlock", this,
-                           SLOT(unlock()));
+            if (id && *id)
+                followSession(system, QString::fromStdString(logindSessionPath(id)));
+            else
+                askForOwnSession(system);
         }
         QDBusConnection session = QDBusConnection::sessionBus();
         if (session.isConnected()) {
@@ -91,6 +97,31 @@ class DbusEventReceiver : public QObject {
     }
 
   private:
+    void followSession(QDBusConnection& system, const QString& path) {
+        system.connect(kLogin1, path, "org.freedesktop.login1.Session", "Lock", this, SLOT(lock()));
+        system.connect(kLogin1, path, "org.freedesktop.login1.Session", "Unlock", this,
+                       SLOT(unlock()));
+    }
+    // Asked without waiting: the main thread never blocks on the bus.
+    void askForOwnSession(QDBusConnection& system) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kLogin1, "/org/freedesktop/login1",
+                                           "org.freedesktop.login1.Manager", "GetSessionByPID");
+        call << static_cast<uint>(::getpid());
+        auto* watcher = new QDBusPendingCallWatcher(system.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this](QDBusPendingCallWatcher* finished) {
+                    QDBusPendingReply<QDBusObjectPath> reply = *finished;
+                    finished->deleteLater();
+                    if (reply.isError() || reply.value().path().isEmpty()) {
+                        log("No login session for this process: screen locks are not followed.");
+                        return;
+                    }
+                    QDBusConnection bus = QDBusConnection::systemBus();
+                    followSession(bus, reply.value().path());
+                });
+    }
+
     static void post(NotificationCenter& center, const char* name) {
         log(std::string("System event: ") + name);
         center.post(name);

@@ -3,10 +3,14 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QFileDialog>
 #include <QObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QVariantMap>
 
 #include "platform/Platform.h"
@@ -34,26 +38,33 @@ class DbusUserNotifications : public QObject, public UserNotificationCenter {
                     SLOT(notificationClosed(uint, uint)));
     }
 
-    bool deliver(const std::string& title, const std::string& message) override {
+    void deliver(const std::string& title, const std::string& message,
+                 std::function<void(bool)> answered) override {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected() || !bus.interface() ||
-            !bus.interface()->isServiceRegistered(kNotifications).value())
-            return false;
+            !bus.interface()->isServiceRegistered(kNotifications).value()) {
+            if (answered)
+                answered(false);
+            return;
+        }
         QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
                                                            kNotifications, "Notify");
         call << QString::fromStdString(appName_) << uint(0) << QString()
              << QString::fromStdString(title) << QString::fromStdString(message)
              << QStringList{"default", QString::fromStdString(localized("Open"))} << QVariantMap{}
              << int(-1);
+        // Delivered only once the service answers with an id; the watcher is
+        // ours, so no answer outlives this centre.
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                         [this](QDBusPendingCallWatcher* w) {
+                         [this, answered = std::move(answered)](QDBusPendingCallWatcher* w) {
                              QDBusPendingReply<uint> reply = *w;
+                             w->deleteLater();
                              if (reply.isValid())
                                  ours_.insert(reply.value());
-                             w->deleteLater();
+                             if (answered)
+                                 answered(reply.isValid());
                          });
-        return true;
     }
 
   public slots:
@@ -82,6 +93,7 @@ class QtOpenPanel : public OpenPanel {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(QString::fromStdString(options.message));
         dialog->setLabelText(QFileDialog::LookIn, QString::fromStdString(options.message));
+        dialog->setDirectory(QString::fromStdString(videosFolder().string()));
         if (options.canChooseDirectories && !options.canChooseFiles)
             dialog->setFileMode(QFileDialog::Directory);
         else
@@ -112,12 +124,68 @@ class QtOpenPanel : public OpenPanel {
 
 }  // namespace
 
-bool DesktopWorkspace::isOpenableURL(const std::string& url) {
-    for (const char* scheme : {"https://", "http://", "mailto:"}) {
-        if (url.rfind(scheme, 0) == 0)
-            return url.find_first_of("\r\n") == std::string::npos;
+std::filesystem::path videosFolder() {
+    // Qt reads the Videos entry of xdg-user-dirs ("user-dirs.dirs").
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QDir(videos).exists())
+        return videos.toStdString();
+    return QDir::homePath().toStdString();
+}
+
+namespace {
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A mail address may carry a subject and a body, nothing else: other header
+// fields ("attach", "cc", "bcc", "from") could make the mail program attach
+// files or send elsewhere.
+bool isPlainMailAddress(const std::string& url) {
+    const std::size_t query = url.find('?');
+    const std::string to = lowerCase(url.substr(0, query));
+    if (to.find("%3f") != std::string::npos || to.find('&') != std::string::npos)
+        return false;
+    if (query == std::string::npos)
+        return true;
+    const std::string fields = url.substr(query + 1);
+    std::size_t start = 0;
+    while (start <= fields.size()) {
+        std::size_t end = fields.find('&', start);
+        if (end == std::string::npos)
+            end = fields.size();
+        const std::string field = fields.substr(start, end - start);
+        const std::string name = lowerCase(
+            QUrl::fromPercentEncoding(QByteArray::fromStdString(field.substr(0, field.find('='))))
+                .toStdString());
+        if (!field.empty() && name != "subject" && name != "body")
+            return false;
+        start = end + 1;
     }
-    return false;
+    return true;
+}
+
+// The program's environment without the storage key pair: children (the
+// opener and the browser it starts) get no secret.
+QProcessEnvironment childEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (name.startsWith("PARVONEL_OSS_"))
+            environment.remove(name);
+    }
+    return environment;
+}
+
+}  // namespace
+
+bool DesktopWorkspace::isOpenableURL(const std::string& url) {
+    if (url.find_first_of("\r\n") != std::string::npos)
+        return false;
+    if (url.rfind("mailto:", 0) == 0)
+        return isPlainMailAddress(url);
+    return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
 }
 
 bool DesktopWorkspace::openURL(const std::string& url) {
@@ -125,8 +193,20 @@ bool DesktopWorkspace::openURL(const std::string& url) {
         log("Refused to open " + url);
         return false;
     }
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty()) {
+        log("Cannot open " + url + ": xdg-open is missing (package xdg-utils).");
+        current().userNotifications().deliver(
+            localized("Parvonel"),
+            localized("Parvonel cannot open web or mail addresses: install xdg-utils."));
+        return false;
+    }
     // An argument list: the address is never read by a shell.
-    return QProcess::startDetached("xdg-open", {QString::fromStdString(url)});
+    QProcess process;
+    process.setProgram(opener);
+    process.setArguments({QString::fromStdString(url)});
+    process.setProcessEnvironment(childEnvironment());
+    return process.startDetached();
 }
 
 void DesktopWorkspace::requestReview() {

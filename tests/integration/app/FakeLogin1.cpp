@@ -1,9 +1,13 @@
 // Owns org.freedesktop.login1 on the bus of DBUS_SYSTEM_BUS_ADDRESS and sends
 // its signals on command: one word per line on standard input (lock, unlock,
-// sleep, wake, shutdown). Prints "ready" once it owns the name.
+// sleep, wake, shutdown; lock-other and unlock-other for another user's
+// session). Answers GetSessionByPID with the session of XDG_SESSION_ID (else
+// "c1") for every process. Prints "ready" once it owns the name.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,29 @@ void emitSignal(const QString& path, const QString& interface, const QString& na
     message.setArguments(arguments);
     QDBusConnection::systemBus().send(message);
 }
+// The manager object: GetSessionByPID is all the program asks of it.
+class Manager : public QDBusVirtualObject {
+  public:
+    explicit Manager(QString session) : session_(std::move(session)) {}
+    QString introspect(const QString&) const override {
+        return R"(<interface name="org.freedesktop.login1.Manager">
+  <method name="GetSessionByPID"><arg name="pid" type="u" direction="in"/>
+    <arg name="session" type="o" direction="out"/></method>
+</interface>)";
+    }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.type() != QDBusMessage::MethodCallMessage ||
+            message.member() != "GetSessionByPID")
+            return false;
+        std::printf("asked GetSessionByPID\n");
+        std::fflush(stdout);
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(session_))));
+        return true;
+    }
+
+  private:
+    QString session_;
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,7 +58,10 @@ int main(int argc, char** argv) {
     const char* id = std::getenv("XDG_SESSION_ID");
     QString session =
         QString::fromStdString(platform::real::logindSessionPath(id && *id ? id : "c1"));
+    const QString other = QString::fromStdString(platform::real::logindSessionPath("c2"));
     const QString manager = "/org/freedesktop/login1";
+    Manager managerObject(session);
+    bus.registerVirtualObject(manager, &managerObject);
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -46,6 +76,10 @@ int main(int argc, char** argv) {
             emitSignal(session, "org.freedesktop.login1.Session", "Lock");
         else if (line == "unlock")
             emitSignal(session, "org.freedesktop.login1.Session", "Unlock");
+        else if (line == "lock-other")
+            emitSignal(other, "org.freedesktop.login1.Session", "Lock");
+        else if (line == "unlock-other")
+            emitSignal(other, "org.freedesktop.login1.Session", "Unlock");
         else if (line == "sleep" || line == "wake")
             emitSignal(manager, "org.freedesktop.login1.Manager", "PrepareForSleep",
                        {line == "sleep"});

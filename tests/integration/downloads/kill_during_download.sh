@@ -32,7 +32,7 @@ server_pid=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || fail "the storage server did not start"
 port="$(cat "$work/port")"
-printf '{"regions": {"hongkong": {"bucket": "tavrelle-hk", "endpoint": "http://127.0.0.1:%s"}}}\n' "$port" \
+printf '{"regions": {"hongkong": {"bucket": "tavrelle-hk", "endpoint": "http://127.0.0.1:%s"}, "mainland": {"bucket": "tavrelle-hz", "endpoint": "http://127.0.0.1:1"}}}\n' "$port" \
   > "$work/config/Parvonel/settings.json"
 export XDG_CONFIG_HOME="$work/config"
 unset PARVONEL_OSS_ACCESS_KEY_ID PARVONEL_OSS_ACCESS_KEY_SECRET
@@ -61,6 +61,13 @@ visible="$(find "$videos" -mindepth 1 ! -name '.*' | wc -l)"
 [ "$visible" -eq 0 ] || fail "Videos holds a visible file after the kill"
 listed="$(find "$videos" -type f \( -name '*.mp4' -o -name '*.mov' -o -name '*.mpg' \) | wc -l)"
 [ "$listed" -eq 0 ] || fail "a partial file would be listed as a video"
+
+# A transport error is told once, with one prefix (nothing listens on port 1).
+if "$storage" get mainland "$key" "$videos/1_777.mp4" 2> "$work/unreachable.txt"; then
+  fail "a download from a closed port succeeded"
+fi
+[ "$(grep -oi "download failed" "$work/unreachable.txt" | wc -l)" -eq 1 ] ||
+  fail "the failure does not read with one prefix: $(cat "$work/unreachable.txt")"
 
 # A key file that others may read is refused, and nothing is fetched.
 chmod 644 "$work/config/Parvonel/storage-credentials.json"

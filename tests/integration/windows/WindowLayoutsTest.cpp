@@ -43,14 +43,8 @@ class QtViewsPlatform : public platform::sim::SimPlatform {
   public:
     QtViewsPlatform() { views_ = platform::real::makeQtViews(); }
     void useLanguage(const std::string& language) {
-        std::map<std::string, std::string> table;
-        if (language != "en") {
-            std::ifstream in(mainBundle().resourcesPath() / "localization" / (language + ".json"));
-            const auto json = nlohmann::json::parse(in);
-            for (auto it = json.begin(); it != json.end(); ++it)
-                table[it.key()] = it.value().get<std::string>();
-        }
-        setLocalization(platform::Localization(std::move(table), language));
+        setLocalization(platform::Localization(
+            platform::Localization::readTable(mainBundle().resourcesPath(), language), language));
     }
 };
 
@@ -114,6 +108,36 @@ std::vector<std::string> unnamed(QWidget* top) {
     }
     return out;
 }
+
+// A layout with every kind of control, and the cell layout of its grid.
+const char* const kEveryControl = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>EveryControl</class>
+ <widget class="QWidget" name="EveryControl">
+  <property name="windowTitle"><string>Preferences</string></property>
+  <layout class="QVBoxLayout" name="column">
+   <item><widget class="SegmentedControl" name="tabs">
+    <property name="segments" stdset="0"><stringlist><string>General</string><string>Hot Keys</string></stringlist></property>
+   </widget></item>
+   <item><widget class="SearchField" name="search">
+    <property name="placeholderText"><string>Mute</string></property></widget></item>
+   <item><widget class="QProgressBar" name="progress"/></item>
+   <item><widget class="QSlider" name="slider"><property name="orientation"><enum>Qt::Horizontal</enum></property></widget></item>
+   <item><widget class="ImageView" name="image"/></item>
+   <item><widget class="CellGrid" name="grid">
+    <property name="cellLayout" stdset="0"><string>EveryControlCell</string></property>
+    <property name="columns" stdset="0"><number>2</number></property></widget></item>
+  </layout>
+ </widget>
+</ui>)";
+const char* const kCell = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>EveryControlCell</class>
+ <widget class="QWidget" name="EveryControlCell">
+  <layout class="QVBoxLayout" name="column">
+   <item><widget class="QLabel" name="title"><property name="text"><string>Mute</string></property></widget></item>
+   <item><widget class="QPushButton" name="download"><property name="text"><string>OK</string></property></widget></item>
+  </layout>
+ </widget>
+</ui>)";
 
 class WindowLayoutsTest : public ::testing::Test {
   protected:
@@ -288,6 +312,66 @@ TEST_F(WindowLayoutsTest, SheetIsWindowModalOnItsWindowAndClosesWithIt) {
     platform::real::qtWidgetOf(*parent)->close();
     EXPECT_EQ(code, platform::kModalResponseAbort);
     EXPECT_FALSE(parent->isVisible());
+}
+
+TEST_F(WindowLayoutsTest, EveryKindOfControlTakesValuesAndReportsTheUser) {
+    const fs::path resources = sim.sandbox() / "resources";
+    fs::create_directories(resources / "layouts");
+    std::ofstream(resources / "layouts" / "EveryControl.ui") << kEveryControl;
+    std::ofstream(resources / "layouts" / "EveryControlCell.ui") << kCell;
+    sim.setBundle(platform::Bundle(resources, {}));
+    sim.setLocalization(platform::Localization({{"General", "通用"},
+                                                {"Hot Keys", "快捷键"},
+                                                {"Mute", "静音"},
+                                                {"Preferences", "偏好设置"}},
+                                               "zh"));
+    auto window = platform::real::loadQtWindow("EveryControl");
+    auto& v = window->contentView();
+    EXPECT_EQ(window->title(), "偏好设置");
+    QWidget* top = platform::real::qtWidgetOf(*window);
+
+    int changes = 0;
+    for (const char* name : {"tabs", "search", "slider"})
+        v.setAction(name, [&] { ++changes; });
+    v.setEditAction("search", [&] { ++changes; });
+    // Values from code report nothing.
+    v.setIntValue("tabs", 1);
+    v.setText("search", "abc");
+    v.setIntValue("slider", 40);
+    v.setIntValue("progress", 70);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(v.intValue("tabs"), 1);
+    EXPECT_EQ(v.text("search"), "abc");
+    EXPECT_EQ(v.intValue("slider"), 40);
+    EXPECT_EQ(v.intValue("progress"), 70);
+    EXPECT_EQ(top->findChild<QLineEdit*>("search")->placeholderText(), "静音");
+
+    // The user's changes do.
+    auto segments = top->findChild<QWidget*>("tabs")->findChildren<QAbstractButton*>();
+    ASSERT_EQ(segments.size(), 2);
+    EXPECT_EQ(segments[0]->text(), "通用");
+    segments[0]->click();
+    EXPECT_EQ(v.intValue("tabs"), 0);
+    EXPECT_EQ(changes, 1);
+    top->findChild<QLineEdit*>("search")->setText("abcd");
+    EXPECT_EQ(changes, 2);
+
+    // A grid builds each cell from its own layout.
+    v.setCellCount("grid", 3);
+    ASSERT_NE(v.cell("grid", 2), nullptr);
+    EXPECT_EQ(v.cell("grid", 3), nullptr);
+    EXPECT_EQ(v.cell("grid", 2)->layoutName(), "EveryControlCell");
+    EXPECT_EQ(v.cell("grid", 2)->text("title"), "静音");
+    int downloads = 0;
+    v.cell("grid", 1)->setAction("download", [&] { ++downloads; });
+    top->findChildren<QPushButton*>("download")[1]->click();
+    EXPECT_EQ(downloads, 1);
+    v.setCellCount("grid", 1);
+    EXPECT_EQ(v.cell("grid", 1), nullptr);
+    auto& qv = static_cast<platform::real::QtLayoutView&>(v);
+    EXPECT_EQ(qv.missingControls(), std::vector<std::string>{});
+    v.setText("nowhere", "x");
+    EXPECT_EQ(qv.missingControls(), std::vector<std::string>{"nowhere"});
 }
 
 TEST_F(WindowLayoutsTest, ContactButtonPutsTheAddressOnTheClipboard) {

@@ -5,9 +5,10 @@
 # next menu click makes a new one; the preferences write the settings file;
 # the hot-key window rebinds F3; the install window saves the screen saver;
 # the contact window fills the clipboard.
-#   windows-desktop-test.sh PARVONEL
+#   windows-desktop-test.sh PARVONEL SAVER_MODULE_FOLDER
 set -uo pipefail
 app=$1
+saver=$2
 tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
 W=$HEADLESS_DESKTOP_WIDTH
 H=$HEADLESS_DESKTOP_HEIGHT
@@ -154,7 +155,9 @@ xdotool key --delay 50 ctrl+a
 xdotool type --delay 20 "$tmp/made/Parvonel.saver"
 xdotool key Return
 check "the screen saver is saved as a whole" \
-  wait_until 10 test -f "$tmp/made/Parvonel.saver/Contents/Info.json"
+  wait_until 10 test -x "$tmp/made/Parvonel.saver/KovraScreenSaver"
+check "with every file of the module" \
+  diff -r "$saver" "$tmp/made/Parvonel.saver"
 check "nothing else is left beside it" test "$(ls -A "$tmp/made")" = "Parvonel.saver"
 wmctrl -c "System Video-ScreenSaver"
 
@@ -165,6 +168,19 @@ wait_until 10 active_is "Contact Developer"
 xdotool key --delay 150 Tab space
 clipboard_is() { [ "$(timeout 2 xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 check "the clipboard holds the address" wait_until 5 clipboard_is "windows-test@parvonel.example"
+
+# --- the picture at its top left drags the contact window ---
+contact=$(window_named "Contact Developer")
+eval "$(xdotool getwindowgeometry --shell "$contact")"
+x0=$X; y0=$Y
+xdotool mousemove $((X + 40)) $((Y + 40)) mousedown 1
+for step in 1 2 3 4 5; do xdotool mousemove_relative -- 30 20; sleep 0.1; done
+xdotool mouseup 1
+moved() {
+  eval "$(xdotool getwindowgeometry --shell "$contact")"
+  [ $((X - x0)) -gt 60 ] && [ $((Y - y0)) -gt 40 ]
+}
+check "dragging the picture moves the window" wait_until 5 moved
 
 require_alive "the end"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null

@@ -15,9 +15,11 @@ namespace {
 
 using Record = std::map<std::string, std::string>;
 
-// Published vector files: "key: value" lines, records split by blank lines.
-std::vector<Record> readVectors(const std::string& relative) {
-    std::ifstream in(std::string(PARVONEL_SHARED_REFS) + "/container/" + relative);
+// Published vector files (copied into the test data): "key: value" lines,
+// records split by blank lines. A file must hold the records it is known to.
+std::vector<Record> readVectors(const std::string& relative, std::size_t expected) {
+    std::ifstream in(std::string(PARVONEL_TEST_DATA) + "/container/" + relative);
+    EXPECT_TRUE(in.is_open()) << relative;
     std::vector<Record> records;
     Record current;
     std::string line;
@@ -42,6 +44,7 @@ std::vector<Record> readVectors(const std::string& relative) {
         current[line.substr(0, colon)] = value;
     }
     flush();
+    EXPECT_EQ(records.size(), expected) << relative;
     return records;
 }
 
@@ -83,12 +86,13 @@ std::string makeContainer(const std::string& plain, std::uint8_t version = 3,
 
 struct VectorFile {
     const char* file;
+    std::size_t count;
 };
 
 class PublishedVectors : public ::testing::TestWithParam<VectorFile> {};
 
 TEST_P(PublishedVectors, EveryPasswordVectorOpensAndTheWriterReproducesIt) {
-    const auto records = readVectors(GetParam().file);
+    const auto records = readVectors(GetParam().file, GetParam().count);
     ASSERT_FALSE(records.empty());
     for (const auto& r : records) {
         SCOPED_TRACE(r.at("title"));
@@ -108,11 +112,12 @@ TEST_P(PublishedVectors, EveryPasswordVectorOpensAndTheWriterReproducesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CatalogList, PublishedVectors,
-                         ::testing::Values(VectorFile{"v3/password"}, VectorFile{"v2/password"}));
+                         ::testing::Values(VectorFile{"v3/password", 6},
+                                           VectorFile{"v2/password", 1}));
 
 TEST(CatalogList, KeyDerivationMatchesPublishedVectors) {
-    for (const char* file : {"v3/kdf", "v2/kdf"}) {
-        for (const auto& r : readVectors(file)) {
+    for (const auto& [file, count] : {VectorFile{"v3/kdf", 6}, VectorFile{"v2/kdf", 4}}) {
+        for (const auto& r : readVectors(file, count)) {
             SCOPED_TRACE(std::string(file) + ": " + r.at("title"));
             const auto version = static_cast<std::uint8_t>(std::stoi(r.at("version")));
             catalog_list::Key key{};
@@ -125,7 +130,7 @@ TEST(CatalogList, KeyDerivationMatchesPublishedVectors) {
 }
 
 TEST(CatalogList, KeyOnlyVectorsCannotBeOpenedWithAPassword) {
-    for (const auto& r : readVectors("v3/key")) {
+    for (const auto& r : readVectors("v3/key", 4)) {
         SCOPED_TRACE(r.at("title"));
         CatalogListFailure failure{};
         EXPECT_FALSE(decryptCatalogList(fromHex(r.at("ciphertext_hex")), kPassword, &failure));

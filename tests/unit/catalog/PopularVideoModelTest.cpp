@@ -115,8 +115,18 @@ TEST_F(PopularVideoModelTest, OnlyPlainNamesAndBucketRelativeFoldersAreSafe) {
         bool safe;
     };
     const Case cases[] = {
-        {"1_154884390000161.mp4", "", "", true},
+        {"1_154884390000162.mp4", "", "", true},
         {"a b.mp4", "Tavrelle/x/", "y", true},
+        {std::string(242, 'n'), "", "", true},
+        {".hidden.mp4", "", "", true},
+        {"1_154884390000161.mp4", "", "", false},  // the built-in video's
+        {".a.mp4.Xy12ab.part", "", "", false},     // a part file's
+        {".a.mp4.part", "", "", false},
+        {std::string(243, 'n'), "", "", false},  // its part file would pass 255 bytes
+        {std::string(255, 'n'), "", "", false},
+        {"a.mp4", "Tavrelle/./x/", "", false},
+        {"a.mp4", "", "./y/", false},
+        {"a.mp4", ".", "", false},
         {"..a.mp4", "a..b/", "", true},
         {"", "", "", false},
         {".", "", "", false},

@@ -13,13 +13,12 @@
 #include "platform/Files.h"
 #include "platform/sim/SimPlatform.h"
 #include "tools/catalog/CatalogWriter.h"
-#include "unit/net/TestHttpServer.h"
 
 namespace parvonel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestHttpServer;
+using platform::sim::SimHttpAnswer;
 
 const char* kPassword = "qrv20251207";
 
@@ -67,12 +66,11 @@ double at(int y, int m, int d, double secondsIntoDay = 0) {
     return platform::localMidnight(y, m, d) + secondsIntoDay;
 }
 
-// A sim platform with its own resources (version 3.2), both regions on a
-// local server, and the local time zone of Shanghai.
+// A sim platform with its own resources (version 3.2), both regions on the
+// sim's transport, and the local time zone of Shanghai.
 struct CatalogWorld {
     ScopedTimeZone zone{"Asia/Shanghai"};
     platform::sim::SimPlatform sim;
-    TestHttpServer server;
     fs::path resources = sim.sandbox() / "Resources";
     fs::path cacheFolder = sim.sandbox() / "Documents" / "JsonCache";
 
@@ -82,8 +80,8 @@ struct CatalogWorld {
             resources, {{"CFBundleName", "Parvonel"}, {"CFBundleShortVersionString", "3.2"}}));
         auto& s = ImplementerSettings::sharedInstance();
         s.listPassword = kPassword;
-        s.mainland.httpsBase = server.url("/hz/");
-        s.hongkong.httpsBase = server.url("/hk/");
+        s.mainland.httpsBase = "https://hz.example/";
+        s.hongkong.httpsBase = "https://hk.example/";
         sim.setWallClock(at(2025, 12, 7, 3600));
     }
     QorinDataManager& manager() { return QorinDataManager::sharedInstance(); }
@@ -93,8 +91,14 @@ struct CatalogWorld {
     void cache(const std::string& name, const std::string& data) {
         ASSERT_TRUE(platform::writeFileAtomically(cacheFolder / name, data));
     }
+    void set(const std::string& url, SimHttpAnswer answer) {
+        sim.simHttp().answer(url, std::move(answer));
+    }
+    std::size_t hits(const std::string& url) { return sim.simHttp().requestCount(url); }
+    // Runs what is due now: answers without a delay arrive.
     bool settle() {
-        return testing::runUntil(sim, [&] { return manager().pendingListRequestCount() == 0; });
+        sim.runPending();
+        return manager().pendingListRequestCount() == 0;
     }
 };
 
@@ -225,7 +229,7 @@ TEST_F(CatalogManagerTest, FirstStartOfAVersionDropsOlderCachesAndReadsTheBuiltI
     EXPECT_EQ(world.manager().allExclusiveVideosArray()->front().videoName(), "c0.mp4");
     // Both lists are as long as the day's count: no request at start.
     EXPECT_EQ(world.manager().pendingListRequestCount(), 0u);
-    EXPECT_EQ(world.server.hits("/hz/Tavrelle/tavrellelist239.zqt"), 0);
+    EXPECT_EQ(world.hits("https://hz.example/Tavrelle/tavrellelist239.zqt"), 0u);
 
     // A later start reads the cache of its version.
     world.cache("tavrellelist100_3.2.zqt", seal(listText(70, "w")));
@@ -285,18 +289,18 @@ TEST(CatalogRefresh, AnswersFromBothRegionsReplaceOnlyWithLongerLists) {
     enum class Cache { None, Mainland, Hongkong };
     struct Case {
         const char* name;
-        std::optional<TestHttpServer::Answer> mainland;
-        std::optional<TestHttpServer::Answer> hongkong;
+        std::optional<SimHttpAnswer> mainland;
+        std::optional<SimHttpAnswer> hongkong;
         std::size_t held;
         int completions;
         Cache cache;
     };
     auto ok = [](const std::string& data) {
-        return TestHttpServer::Answer{200, "application/octet-stream", data};
+        return SimHttpAnswer::with(200, "application/octet-stream", data);
     };
     auto cut = [&](const std::string& data) {
-        auto a = ok(data);
-        a.cutOff = true;
+        auto a = ok(data.substr(0, data.size() / 2));
+        a.contentLength = static_cast<std::int64_t>(data.size());
         return a;
     };
     const std::string longer = seal(listText(5300, "m"));
@@ -309,10 +313,10 @@ TEST(CatalogRefresh, AnswersFromBothRegionsReplaceOnlyWithLongerLists) {
         {"wrong password", ok(seal(listText(5300), "abc12345678")), std::nullopt, 5200, 0,
          Cache::None},
         {"cut-off answer", cut(longer), std::nullopt, 5200, 0, Cache::None},
-        {"portal page, then a list", TestHttpServer::Answer{200, "text/html", "<html>login</html>"},
+        {"portal page, then a list", SimHttpAnswer::with(200, "text/html", "<html>login</html>"),
          ok(longer), 5300, 1, Cache::Hongkong},
         {"a list, then a cut-off one", ok(longer), cut(longest), 5300, 1, Cache::Mainland},
-        {"server error", TestHttpServer::Answer{500, "text/plain", "oops"}, std::nullopt, 5200, 0,
+        {"server error", SimHttpAnswer::with(500, "text/plain", "oops"), std::nullopt, 5200, 0,
          Cache::None},
     };
     for (const auto& c : cases) {
@@ -323,24 +327,24 @@ TEST(CatalogRefresh, AnswersFromBothRegionsReplaceOnlyWithLongerLists) {
         world.manager().commInit();
         ASSERT_EQ(world.manager().pendingListRequestCount(), 0u);
 
-        const std::string hz = "/hz/Tavrelle/tavrellelist239.zqt";
-        const std::string hk = "/hk/Tavrelle/tavrellelist239.zqt";
+        const std::string hz = "https://hz.example/Tavrelle/tavrellelist239.zqt";
+        const std::string hk = "https://hk.example/Tavrelle/tavrellelist239.zqt";
         if (c.mainland)
-            world.server.set(hz, *c.mainland);
-        auto hongkong = c.hongkong.value_or(TestHttpServer::Answer{404, "text/plain", ""});
-        hongkong.gated = true;
-        world.server.set(hk, hongkong);
+            world.set(hz, *c.mainland);
+        auto hongkong = c.hongkong.value_or(SimHttpAnswer::with(404, "text/plain", ""));
+        hongkong.delay = 1;
+        world.set(hk, hongkong);
 
         world.sim.setWallClock(at(2026, 3, 17, 60));  // 5591 released
         int completions = 0;
         world.manager().updatePopurlarVideosFromWeb([&] { ++completions; });
-        ASSERT_TRUE(testing::runUntil(
-            world.sim, [&] { return world.manager().pendingListRequestCount() == 1; }));
-        world.server.open();
+        world.sim.runPending();
+        EXPECT_EQ(world.manager().pendingListRequestCount(), 1u);
+        world.sim.advance(1);
         ASSERT_TRUE(world.settle());
 
-        EXPECT_EQ(world.server.hits(hz), 1);
-        EXPECT_EQ(world.server.hits(hk), 1);
+        EXPECT_EQ(world.hits(hz), 1u);
+        EXPECT_EQ(world.hits(hk), 1u);
         EXPECT_EQ(world.manager().allPopurlarVideosArray()->size(), c.held);
         EXPECT_EQ(completions, c.completions);
         const auto cached = platform::readFile(world.manager().cachePopurlarPath());
@@ -349,10 +353,10 @@ TEST(CatalogRefresh, AnswersFromBothRegionsReplaceOnlyWithLongerLists) {
                 EXPECT_FALSE(cached);
                 break;
             case Cache::Mainland:
-                EXPECT_EQ(cached, c.mainland->body);
+                EXPECT_EQ(cached, c.mainland->chunks.at(0).bytes);
                 break;
             case Cache::Hongkong:
-                EXPECT_EQ(cached, c.hongkong->body);
+                EXPECT_EQ(cached, c.hongkong->chunks.at(0).bytes);
                 break;
         }
     }
@@ -373,11 +377,12 @@ TEST_F(CatalogManagerTest, NoRequestWhileTheHeldListCoversTheCount) {
 TEST_F(CatalogManagerTest, ExclusiveRefreshMarksTheNewRecords) {
     world.builtIn("tavrellelist100", seal(listText(5191)));
     world.builtIn("tavrelle_exclusive100", seal(listText(20, "e")));
-    world.server.set("/hk/Tavrelle/tavrelle_exclusive104.zqt",
-                     {200, "binary/octet-stream", seal(listText(250, "x", ",\"is_four_k\":0"))});
+    world.set("https://hk.example/Tavrelle/tavrelle_exclusive104.zqt",
+              SimHttpAnswer::with(200, "binary/octet-stream",
+                                  seal(listText(250, "x", ",\"is_four_k\":0"))));
     world.manager().commInit();  // requests the exclusive list from both regions
     ASSERT_TRUE(world.settle());
-    EXPECT_EQ(world.server.hits("/hz/Tavrelle/tavrelle_exclusive104.zqt"), 1);
+    EXPECT_EQ(world.hits("https://hz.example/Tavrelle/tavrelle_exclusive104.zqt"), 1u);
     const auto& held = world.manager().allExclusiveVideosArray();
     ASSERT_EQ(held->size(), 250u);
     EXPECT_TRUE(held->front().isFourK() && held->front().isExclusive() && held->back().isLooped());
@@ -385,16 +390,17 @@ TEST_F(CatalogManagerTest, ExclusiveRefreshMarksTheNewRecords) {
 }
 
 TEST_F(CatalogManagerTest, OneRemoteListGivesPlainRecordsOrCallsTheFailure) {
-    world.server.set("/list.zqt",
-                     {200, "text/plain", seal(listText(4, "p", ",\"is_exclusive\":0"))});
+    world.set(
+        "https://lists.example/list.zqt",
+        SimHttpAnswer::with(200, "text/plain", seal(listText(4, "p", ",\"is_exclusive\":0"))));
     std::optional<QorinDataManager::VideoList> got;
     int failures = 0;
     const std::string cachePath = (world.sim.sandbox() / "c" / "list.zqt").string();
     world.manager().allVideoListFromWeb(
-        world.server.url("/list.zqt"), cachePath, [&](const auto& list) { got = list; },
+        "https://lists.example/list.zqt", cachePath, [&](const auto& list) { got = list; },
         [&] { ++failures; });
     world.manager().allVideoListFromWeb(
-        world.server.url("/missing.zqt"), cachePath, [&](const auto& list) { got = list; },
+        "https://lists.example/missing.zqt", cachePath, [&](const auto& list) { got = list; },
         [&] { ++failures; });
     ASSERT_TRUE(world.settle());
     ASSERT_TRUE(got);
@@ -421,8 +427,23 @@ TEST_F(CatalogManagerTest, LocalVideoStateAndList) {
 
     m.deleteVideo("anything/a.mp4");
     EXPECT_FALSE(fs::exists(videos / "a.mp4"));
+    EXPECT_EQ(m.fetchVideoState("a.mp4"), kVideoNotDownloaded);
     EXPECT_EQ(m.fetchVideoState("a.mp4"), 0);
     m.deleteVideo("anything/a.mp4");  // already gone: nothing happens
+}
+
+TEST_F(CatalogManagerTest, DownloadedVideosAreListedNewestFirst) {
+    const fs::path videos = world.sim.sandbox() / "Documents" / "Videos";
+    const auto now = fs::file_time_type::clock::now();
+    // Written in an order that is neither the age nor the name order.
+    const std::pair<const char*, int> files[] = {
+        {"b.mp4", 30}, {"d.mov", 10}, {"a.mpg", 20}, {"c.mp4", 40}};
+    for (const auto& [name, ageMinutes] : files) {
+        ASSERT_TRUE(platform::writeFileAtomically(videos / name, name));
+        fs::last_write_time(videos / name, now - std::chrono::minutes(ageMinutes));
+    }
+    EXPECT_EQ(QorinDataManager::allDownloadedVideoList(),
+              (std::vector<std::string>{"d.mov", "a.mpg", "b.mp4", "c.mp4"}));
 }
 
 }  // namespace

@@ -26,6 +26,20 @@ TEST(ImplementerSettingsTest, ResourcesGiveEveryValueAndTheUserFileOverrides) {
     EXPECT_EQ(merged.storeIdentifier, s.storeIdentifier);  // a wrong kind is ignored
 }
 
+TEST(ImplementerSettingsTest, BaseAddressesAlwaysEndInASlash) {
+    platform::sim::SimPlatform sim;
+    auto user = sim.sandbox() / "user-settings.json";
+    platform::writeFileAtomically(user, R"({"regions":{
+        "hongkong":{"https_base":"https://hk.example","acceleration_base":"https://acc.example/x"},
+        "mainland":{"https_base":"https://hz.example/","acceleration_base":""}}})");
+    const auto s = ImplementerSettings::load(
+        sim.mainBundle().resourcesPath() / "config" / "settings.json", user);
+    EXPECT_EQ(s.hongkong.httpsBase, "https://hk.example/");
+    EXPECT_EQ(s.hongkong.accelerationBase, "https://acc.example/x/");
+    EXPECT_EQ(s.mainland.httpsBase, "https://hz.example/");
+    EXPECT_EQ(s.mainland.accelerationBase, "");
+}
+
 TEST(ImplementerSettingsTest, OnlyHttpsOrLoopbackHttpAddressesAreAllowed) {
     struct Case {
         const char* url;

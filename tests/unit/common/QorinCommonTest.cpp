@@ -188,4 +188,12 @@ TEST_F(QorinCommonTest, NotificationsAreDeliveredAndLogged) {
     EXPECT_EQ(sim.logLines().lines.back(), "Send notification success.");
 }
 
+TEST_F(QorinCommonTest, ARefusedNotificationIsNotLoggedAsSent) {
+    sim.notifications().refuses = true;
+    const auto before = sim.logLines().lines.size();
+    parvonel::QorinNotificationManager::sharedInstance().sendNotification("Parvonel", "Done.");
+    EXPECT_TRUE(sim.notifications().delivered.empty());
+    EXPECT_EQ(sim.logLines().lines.size(), before);
+}
+
 }  // namespace

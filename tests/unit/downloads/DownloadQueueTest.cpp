@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "core/common/ImplementerSettings.h"
 #include "core/settings/PreferencesModel.h"
@@ -14,13 +12,14 @@
 #include "library/storage/OssClient.h"
 #include "platform/Files.h"
 #include "platform/sim/SimPlatform.h"
-#include "tools/storage-server/StorageServer.h"
+#include "unit/storage/SimStorageService.h"
 
 namespace parvonel {
 namespace {
 
 namespace fs = std::filesystem;
-using tools::StorageFault;
+using Fault = testing::SimStorageService::Fault;
+using platform::sim::SimHttpAnswer;
 
 constexpr const char* kFolder = "Tavrelle/CollectionVideos/Videos/";
 const std::string kA = std::string(kFolder) + "1_100.mp4";
@@ -37,13 +36,10 @@ std::string body(const std::string& key) {
 class DownloadQueueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = sim.sandbox() / "buckets";
-        server = std::make_unique<tools::StorageServer>(tools::StorageServerOptions{
-            root, OssAccessKeyPair{"LTAI4Fexampleid24chars00", "exampleSecretOf30CharactersXY1"}});
-        ASSERT_TRUE(server->start());
+        // The two regions on endpoints of their own, so a request shows which client sent it.
         auto& settings = ImplementerSettings::sharedInstance();
-        settings.mainland.endpoint = server->endpoint();
-        settings.hongkong.endpoint = server->endpoint();
+        settings.mainland.endpoint = "https://oss-cn-hangzhou.aliyuncs.com";
+        settings.hongkong.endpoint = "http://127.0.0.1:9002";
         writeKeyPair("exampleSecretOf30CharactersXY1");
         for (const auto& key : {kA, kB, kD})
             put(settings.hongkong.bucket, key);
@@ -55,10 +51,7 @@ class DownloadQueueTest : public ::testing::Test {
                 });
         }
     }
-    void TearDown() override {
-        platform::defaultCenter().removeObserver(this);
-        server->stop();
-    }
+    void TearDown() override { platform::defaultCenter().removeObserver(this); }
 
     void writeKeyPair(const std::string& secret) {
         const fs::path file = fs::path(sim.configRoot()) / kOssCredentialsFileName;
@@ -68,7 +61,7 @@ class DownloadQueueTest : public ::testing::Test {
         ::chmod(file.c_str(), 0600);
     }
     void put(const std::string& bucket, const std::string& key) {
-        ASSERT_TRUE(platform::writeFileAtomically(root / bucket / key, body(key)));
+        service.put(bucket, key, body(key));
     }
 
     QorinDataManager& manager() { return QorinDataManager::sharedInstance(); }
@@ -77,17 +70,13 @@ class DownloadQueueTest : public ::testing::Test {
         return manager();
     }
 
-    // Runs the main run loop (without moving virtual time) until the
-    // condition holds or ten seconds of wall-clock time have passed.
+    // Moves virtual time in steps of 0.01 s until the condition holds, at
+    // most two minutes of it.
     bool waitFor(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            sim.runPending();
-            if (condition())
-                return true;
-            std::this_thread::yield();
-        }
-        return false;
+        sim.runPending();
+        for (int i = 0; i < 12000 && !condition(); ++i)
+            sim.advance(0.01);
+        return condition();
     }
     bool idle() { return manager().downloadingArray().empty(); }
     std::string head() {
@@ -119,8 +108,8 @@ class DownloadQueueTest : public ::testing::Test {
     }
 
     platform::sim::SimPlatform sim;
-    fs::path root;
-    std::unique_ptr<tools::StorageServer> server;
+    testing::SimStorageService service{
+        sim, OssAccessKeyPair{"LTAI4Fexampleid24chars00", "exampleSecretOf30CharactersXY1"}};
     std::map<std::string, int> posted;
     std::map<std::string, int> stateWhenPosted;
 };
@@ -155,20 +144,30 @@ TEST_F(DownloadQueueTest, VideosDownloadOneAfterAnotherInQueueOrder) {
     EXPECT_EQ(videosEntries(), (std::vector<std::string>{"1_100.mp4", "1_200.mp4", "1_400.mp4"}));
 }
 
-TEST_F(DownloadQueueTest, EachRouteDownloadsFromItsOwnBucket) {
+TEST_F(DownloadQueueTest, EachRouteDownloadsFromItsOwnBucketWithItsOwnClient) {
     auto& settings = ImplementerSettings::sharedInstance();
-    for (double route : {0.0, 1.0}) {
-        SCOPED_TRACE(route);
-        const std::string bucket =
-            route == 1.0 ? settings.mainland.bucket : settings.hongkong.bucket;
-        const std::string key = std::string(kFolder) + "route.mp4";
-        fs::remove_all(root / settings.mainland.bucket / key);
-        fs::remove_all(root / settings.hongkong.bucket / key);
-        put(bucket, key);
-        PreferencesModel::sharedInstance().setRounteLine(route);
+    struct Case {
+        double route;
+        std::string host;
+        std::string bucket;
+    };
+    const Case cases[] = {
+        {0.0, "127.0.0.1:9002", settings.hongkong.bucket},
+        {1.0, settings.mainland.bucket + ".oss-cn-hangzhou.aliyuncs.com", settings.mainland.bucket},
+    };
+    const std::string key = std::string(kFolder) + "route.mp4";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        service.remove(settings.mainland.bucket, key);
+        service.remove(settings.hongkong.bucket, key);
+        put(c.bucket, key);
+        PreferencesModel::sharedInstance().setRounteLine(c.route);
         auto& m = configured();
         m.downloadVideo(key);
         ASSERT_TRUE(waitFor([&] { return idle(); }));
+        ASSERT_FALSE(service.seen().empty());
+        EXPECT_EQ(service.seen().back().host, c.host);
+        EXPECT_EQ(service.seen().back().bucket, c.bucket);
         EXPECT_EQ(videoFile(key), body(key));
         EXPECT_EQ(notificationCount(), 0u);
         m.deleteVideo(key);
@@ -178,22 +177,22 @@ TEST_F(DownloadQueueTest, EachRouteDownloadsFromItsOwnBucket) {
 TEST_F(DownloadQueueTest, FailuresNotifyLeaveTheQueueAndStartTheNext) {
     struct Case {
         const char* name;
-        StorageFault fault;
+        Fault fault;
         std::string message;
     } cases[] = {
-        {"missing object", StorageFault::NotFound,
+        {"missing object", Fault::NotFound,
          R"({"Code":"NoSuchKey","Message":"The specified key does not exist."})"},
-        {"server error", StorageFault::InternalError,
+        {"server error", Fault::InternalError,
          R"({"Code":"InternalError","Message":"We encountered an internal error. Please try again."})"},
-        {"empty body", StorageFault::Empty, "The downloaded object is empty."},
-        {"cut-off body", StorageFault::CutOff, ""},
+        {"empty body", Fault::Empty, "The downloaded object is empty."},
+        {"cut-off body", Fault::CutOff, ""},
     };
     auto& m = configured();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         delivered().clear();
         posted.clear();
-        server->setFault(kA, c.fault);
+        service.setFault(kA, c.fault);
         m.downloadVideo(kA);
         m.downloadVideo(kB);
         ASSERT_TRUE(waitFor([&] { return m.fetchVideoState(kA) != 1; }));
@@ -214,6 +213,53 @@ TEST_F(DownloadQueueTest, FailuresNotifyLeaveTheQueueAndStartTheNext) {
     }
 }
 
+TEST_F(DownloadQueueTest, FailureTextsCarryOnePrefixAndAreAlwaysValidText) {
+    auto& settings = ImplementerSettings::sharedInstance();
+    const std::string url = "http://127.0.0.1:9002/" + settings.hongkong.bucket + "/" + kA;
+    struct Case {
+        const char* name;
+        SimHttpAnswer answer;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"reset connection",
+         SimHttpAnswer::failing(platform::Error::make(platform::Error::Kind::Network,
+                                                      "Recv failure: Connection reset by peer")),
+         "The download failed: Recv failure: Connection reset by peer"},
+        {"service message that is not UTF-8",
+         SimHttpAnswer::with(403, "application/xml",
+                             "<Error><Code>AccessDenied</Code><Message>\xff\xfe\xc3</Message>"
+                             "</Error>"),
+         R"({"Code":"AccessDenied"})"},
+        {"service code that is not a word",
+         SimHttpAnswer::with(403, "application/xml",
+                             "<Error><Code>Date: Thu</Code><Message>m</Message></Error>"),
+         "The storage service answered with HTTP status 403."},
+    };
+    auto& m = configured();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delivered().clear();
+        sim.simHttp().answer(url, c.answer);
+        m.downloadVideo(kA);
+        ASSERT_TRUE(waitFor([&] { return idle() && notificationCount() == 1; }));
+        EXPECT_EQ(delivered()[0].message, c.message);
+    }
+}
+
+TEST_F(DownloadQueueTest, AQueuedVideoReadsQueuedEvenWhenItsFileExists) {
+    auto& m = configured();
+    ASSERT_TRUE(platform::writeFileAtomically(
+        fs::path(QorinDataManager::videosFolder()) / fs::path(kB).filename(), "an older copy"));
+    EXPECT_EQ(m.fetchVideoState(kB), kVideoDownloaded);
+    m.downloadVideo(kA);
+    m.downloadVideo(kB);
+    EXPECT_EQ(m.fetchVideoState(kB), kVideoQueued);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_EQ(m.fetchVideoState(kB), kVideoDownloaded);
+    EXPECT_EQ(videoFile(kB), body(kB));
+}
+
 TEST_F(DownloadQueueTest, AnUnwritableVideosFolderTakesTheFailurePath) {
     auto& m = configured();
     fs::remove_all(QorinDataManager::videosFolder());
@@ -227,7 +273,7 @@ TEST_F(DownloadQueueTest, AnUnwritableVideosFolderTakesTheFailurePath) {
 
 TEST_F(DownloadQueueTest, CancellingWaitingAndRunningDownloads) {
     auto& m = configured();
-    server->setFault(kA, StorageFault::Stall);
+    service.setFault(kA, Fault::Stall);
     m.downloadVideo(kA);
     m.downloadVideo(kB);
     m.downloadVideo(kD);
@@ -254,11 +300,17 @@ TEST_F(DownloadQueueTest, CancellingWaitingAndRunningDownloads) {
 
 TEST_F(DownloadQueueTest, CancelAllStopsTheRunningDownloadAndStartsNothing) {
     auto& m = configured();
-    m.cancelAllDownloadingTask();  // empty queue: nothing to do
+    // The request of a finished download stays stored until cancel-all.
+    m.downloadVideo(kD);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    ASSERT_TRUE(m.currentRequest());
+    m.cancelAllDownloadingTask();  // empty queue: only the request is cleared
     EXPECT_TRUE(idle());
     EXPECT_FALSE(m.currentRequest());
+    EXPECT_EQ(videoFile(kD), body(kD));
+    m.deleteVideo(kD);
 
-    server->setFault(kA, StorageFault::Stall);
+    service.setFault(kA, Fault::Stall);
     m.downloadVideo(kA);
     m.downloadVideo(kB);
     ASSERT_TRUE(m.currentRequest());
@@ -269,13 +321,13 @@ TEST_F(DownloadQueueTest, CancelAllStopsTheRunningDownloadAndStartsNothing) {
     ASSERT_TRUE(waitFor([&] { return notificationCount() == 1; }));
     sim.advance(0.1);
     EXPECT_TRUE(idle());
-    EXPECT_EQ(started(), std::vector<std::string>{kA});
+    EXPECT_EQ(started(), (std::vector<std::string>{kD, kA}));
     EXPECT_TRUE(videosEntries().empty());
 }
 
 TEST_F(DownloadQueueTest, ACancelledRequestDoesNotMoveTheQueueOfItsSuccessor) {
     auto& m = configured();
-    server->setFault(kA, StorageFault::Stall);
+    service.setFault(kA, Fault::Stall);
     m.downloadVideo(kA);
     ASSERT_TRUE(waitFor([&] { return m.getDownloadingTaskProgress(kA) > 0; }));
     m.cancelDownloadingTask(kA);
@@ -285,7 +337,7 @@ TEST_F(DownloadQueueTest, ACancelledRequestDoesNotMoveTheQueueOfItsSuccessor) {
     EXPECT_EQ(m.downloadingArray(), std::vector<std::string>{kA});
     EXPECT_EQ(m.fetchVideoState(kA), 1);
     // The new request still owns the progress bar and can finish.
-    server->setFault(kA, StorageFault::None);
+    service.setFault(kA, Fault::None);
     m.cancelAllDownloadingTask();
     m.downloadVideo(kA);
     ASSERT_TRUE(waitFor([&] { return idle(); }));
@@ -299,7 +351,7 @@ TEST_F(DownloadQueueTest, UnsignableRequestsTellTheUserTwice) {
     ASSERT_TRUE(waitFor([&] { return idle() && notificationCount() == 2; }));
     EXPECT_EQ(delivered()[0].message, "Aliyun init failed");
     EXPECT_EQ(delivered()[1].message, "The request could not be signed.");
-    EXPECT_EQ(server->requestCount(), 0);
+    EXPECT_TRUE(service.seen().empty());
     EXPECT_FALSE(videoFile(kA));
 }
 

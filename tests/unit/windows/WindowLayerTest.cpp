@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "core/common/QorinBaseWindowController.h"
 #include "core/windows/PreferencesWindowController.h"
@@ -165,6 +167,36 @@ TEST(WindowSheetTest, SheetRunsModalOnItsWindowAndEndsWithItsCode) {
     parent->beginSheet(*sheet, [](int) {});
     sheet.reset();
     EXPECT_EQ(parent->attachedSheet(), nullptr);
+}
+
+}  // namespace
+}  // namespace parvonel
+
+namespace parvonel {
+namespace {
+
+TEST(SimLayoutViewTest, GridCellsComeFromTheirOwnLayout) {
+    platform::sim::SimPlatform sim;
+    const auto resources = sim.sandbox() / "resources";
+    std::filesystem::create_directories(resources / "layouts");
+    std::ofstream(resources / "layouts" / "Grid.ui")
+        << R"(<ui version="4.0"><widget class="QWidget" name="Grid"><layout class="QVBoxLayout">
+              <item><widget class="CellGrid" name="grid">
+               <property name="cellLayout" stdset="0"><string>Cell</string></property>
+              </widget></item></layout></widget></ui>)";
+    std::ofstream(resources / "layouts" / "Cell.ui")
+        << R"(<ui version="4.0"><widget class="QWidget" name="Cell"><layout class="QVBoxLayout">
+              <item><widget class="QLabel" name="title"><property name="text"><string>Mute</string></property></widget></item>
+              </layout></widget></ui>)";
+    sim.setBundle(platform::Bundle(resources, {}));
+    auto view = sim.views().loadLayout("Grid");
+    view->setCellCount("grid", 3);
+    ASSERT_NE(view->cell("grid", 2), nullptr);
+    EXPECT_EQ(view->cell("grid", 3), nullptr);
+    EXPECT_EQ(view->cell("grid", 0)->layoutName(), "Cell");
+    EXPECT_EQ(view->cell("grid", 0)->text("title"), "Mute");
+    view->setCellCount("grid", 1);
+    EXPECT_EQ(view->cell("grid", 1), nullptr);
 }
 
 }  // namespace

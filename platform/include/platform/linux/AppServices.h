@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,14 +22,20 @@ std::unique_ptr<StatusBar> makeQtStatusBar(RunLoop& runLoop);
 std::unique_ptr<ViewFactory> makeQtViews();
 // org.freedesktop.Notifications on the session bus.
 std::unique_ptr<UserNotificationCenter> makeDbusUserNotifications(const std::string& appName);
-// Opens addresses with xdg-open (an argument list, never a shell). The review
-// request opens `reviewURL` when one is set.
+// The user's Videos folder (xdg-user-dirs), or the home folder without one;
+// the import's file chooser opens there.
+std::filesystem::path videosFolder();
+
+// Opens addresses with xdg-open (an argument list, never a shell, and an
+// environment without the storage key pair); without xdg-open it logs one
+// line and tells the user. The review request opens `reviewURL` when one is set.
 class DesktopWorkspace : public Workspace {
   public:
     bool openURL(const std::string& url) override;
     void requestReview() override;
     void setReviewURL(std::string url) { reviewURL_ = std::move(url); }
-    // Only web and mail addresses are handed on.
+    // Only web and mail addresses are handed on, mail addresses with no
+    // header fields but a subject and a body.
     static bool isOpenableURL(const std::string& url);
 
   private:

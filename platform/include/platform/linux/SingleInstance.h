@@ -13,10 +13,15 @@ namespace platform::real {
 // the same user are heard.
 class SingleInstance {
   public:
-    // The socket's path for this user.
-    static std::string socketPath();
+    // The socket's path for this user; "" when there is no safe place for it,
+    // with the reason in `problem`. Without $XDG_RUNTIME_DIR the socket lies
+    // in <temporary folder>/parvonel-<uid>, which must be a folder (not a link)
+    // of this user with mode 0700: another user could make it first.
+    static std::string socketPath(std::string* problem = nullptr);
 
     SingleInstance();
+    // Why there is no socket for this user ("" when there is one).
+    const std::string& problem() const { return problem_; }
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -28,6 +33,8 @@ class SingleInstance {
     bool listen(std::function<void()> reopen);
 
   private:
+    std::string problem_;  // before path_, which fills it
+    std::string path_;
     std::unique_ptr<QLocalServer> server_;
     std::function<void()> reopen_;
 };

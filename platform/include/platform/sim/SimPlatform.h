@@ -6,7 +6,9 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventMonitors.h"
+#include "platform/sim/SimHttpTransport.h"
 #include "platform/sim/SimInterface.h"
+#include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimMedia.h"
 #include "platform/sim/SimRunLoop.h"
 #include "platform/sim/SimWindowing.h"
@@ -46,6 +48,7 @@ class SimPlatform : public Platform {
         return static_cast<SimDesktopPicture&>(desktopPicture());
     }
     SimHotKeyCenter& simHotKeys() { return static_cast<SimHotKeyCenter&>(hotKeys()); }
+    SimLoginItems& simLoginItems() { return static_cast<SimLoginItems&>(loginItems()); }
     SimEventMonitors& simEventMonitors() { return static_cast<SimEventMonitors&>(eventMonitors()); }
     SimScreens& simScreens() { return static_cast<SimScreens&>(screens()); }
     SimWindowServer& simWindowServer() { return static_cast<SimWindowServer&>(windowServer()); }
@@ -54,6 +57,11 @@ class SimPlatform : public Platform {
     SimApplication& simApplication() { return static_cast<SimApplication&>(application()); }
     SimStatusBar& simStatusBar() { return static_cast<SimStatusBar&>(statusBar()); }
     SimViews& simViews() { return static_cast<SimViews&>(views()); }
+    SimHttpTransport& simHttp() { return static_cast<SimHttpTransport&>(httpTransport()); }
+    // Integration tests put the real transport in the sim's place.
+    void replaceHttpTransport(std::unique_ptr<HttpTransport> transport) {
+        httpTransport_ = std::move(transport);
+    }
 
     void setSystemVersion(int major, int minor = 0) { systemVersion_ = {major, minor}; }
     void setLocalization(Localization localization) { localization_ = std::move(localization); }

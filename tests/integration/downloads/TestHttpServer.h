@@ -1,7 +1,7 @@
 #pragma once
 
 // A local HTTP server for tests, on 127.0.0.1 and an ephemeral port, and a
-// bounded wait for the HTTP client's answers on the sim run loop.
+// sim platform whose HTTP transport is the real one on curl.
 
 #include <httplib.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "library/net/HttpClient.h"
+#include "platform/linux/CurlHttpTransport.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace parvonel::testing {
@@ -104,21 +104,26 @@ class TestHttpServer {
     std::map<std::string, int> hits_;
 };
 
-// Runs the sim's posted work until done() holds, waiting for the HTTP
-// workers in between; false after `limit` seconds of wall-clock time.
-inline bool runUntil(platform::sim::SimPlatform& sim, const std::function<bool()>& done,
-                     double limit = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-    for (;;) {
-        const auto seen = HttpClient::postedAnswerCount();
-        sim.runPending();
-        if (done())
-            return true;
-        const std::chrono::duration<double> left = deadline - std::chrono::steady_clock::now();
-        if (left.count() <= 0)
-            return false;
-        HttpClient::waitForPostedAnswerAfter(seen, left.count());
+// The sim platform (virtual time for timers) with the real transport.
+struct RealNetwork {
+    platform::sim::SimPlatform sim;
+    RealNetwork() {
+        sim.replaceHttpTransport(
+            std::make_unique<platform::real::CurlHttpTransport>(sim.mainRunLoop()));
     }
-}
+    // Runs posted work until done() holds; false after `limit` seconds of wall-clock time.
+    bool runUntil(const std::function<bool()>& done, double limit = 20) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        for (;;) {
+            sim.runPending();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+};
 
 }  // namespace parvonel::testing
