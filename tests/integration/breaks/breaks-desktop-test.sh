@@ -3,7 +3,8 @@
 # headless-desktop.sh --monitors 2): a full-screen terminal on each monitor;
 # the screensaver's hot key (F6) brings both wallpaper windows in front; a key
 # press ends it and still reaches the focused terminal; a left click ends it
-# too. Then the X screen saver and DPMS put the displays to sleep and wake them.
+# too. Then the X screen saver and DPMS put the displays to sleep and wake them,
+# and a short break raises the windows with its bar on the first monitor.
 #   breaks-desktop-test.sh PARVONEL
 set -uo pipefail
 app=$1
@@ -140,6 +141,29 @@ else
   echo "skip - the X server has no DPMS"
 fi
 require_alive "the displays' sleep"
+
+# --- a break of 20 seconds after 40 seconds of work: the video in front of
+# the terminals on both monitors, the grey bar on the first, then back ---
+kill "$app_pid"; wait "$app_pid" 2>/dev/null
+echo '{"open_break_remind": 1, "work_time_number": 40, "work_time_type": 3,
+       "break_time_number": 20, "break_time_type": 3}' >"$XDG_DATA_HOME/Parvonel/Setting/BreakRemind.json"
+"$app" >"$tmp/app2.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+check "the program starts again" wait_until 30 two_windows
+xdotool windowactivate --sync "$left_id" 2>/dev/null
+check "the terminals are in front before the break" wait_until 30 both_terminals
+bar_grey() {  # the bar's middle, 100 points above the first monitor's bottom
+  shot bar
+  local b
+  b=$(convert "$tmp/bar.png" -crop "100x10+$((W / 2 - 50))+$((H - 125))" +repage -colorspace Gray \
+      -format '%[fx:int(100*mean)]' info:)
+  [ "$b" -ge 45 ] && [ "$b" -le 55 ]
+}
+check "the first monitor shows the bar" wait_until 60 bar_grey
+check "the break brings the video in front on both monitors" wait_until 15 both_videos
+require_alive "the break"
+check "at the end of the break the terminals are in front again" wait_until 30 both_terminals
 
 cleanup
 echo "$passes passed, $failures failed"
