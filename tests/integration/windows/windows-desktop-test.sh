@@ -77,11 +77,12 @@ menu_item() {
   xdotool key --delay 120 "${keys[@]}" Return
 }
 # Enabled items from the top: Import Local Video, Next Wallpaper, Pause Video,
-# Volume Control, System Video-ScreenSaver, Preferences..., Hide Desktop Icons,
-# Displays Control, Rate Us, Contact Developer, Quit.
+# Volume Control, System Video-ScreenSaver, In-app ScreenSaver, Preferences...,
+# Break Reminders, Hide Desktop Icons, Displays Control, Rate Us, Contact
+# Developer, Quit.
 SCREENSAVER=5
-PREFERENCES=6
-CONTACT=10
+PREFERENCES=7
+CONTACT=12
 
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 shown() { [ -n "$(window_named "$1")" ]; }
