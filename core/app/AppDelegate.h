@@ -10,6 +10,7 @@
 #include "core/app/WindowControllerSlot.h"
 #include "core/hotkeys/Hotkey.h"
 #include "platform/Application.h"
+#include "platform/EventMonitors.h"
 #include "platform/Menu.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StatusItem.h"
@@ -98,7 +99,7 @@ class AppDelegate : public platform::ApplicationDelegate {
     void exitQorin();
     void updateStatueMenu() {}
 
-    // --- AppDelegateWindowOpeners.cpp: window openers, screensaver, breaks ---
+    // --- AppDelegateWindowOpeners.cpp: window openers ---
     // The gallery, preferences, break, screensaver and contact windows are
     // built by their own areas: their openers are virtual so that those areas
     // (and tests) can supply them; until then their menu items stand disabled.
@@ -110,7 +111,19 @@ class AppDelegate : public platform::ApplicationDelegate {
     virtual void goBreakRemindWindowController();
     virtual void goScreenSaveWindowController();
     virtual void showDeveloperWindow();
+
+    // --- AppDelegateScreensaver.cpp: in-app screensaver ---
+    // The introduction on first use, else every window in front of all
+    // others until the next key press or left click.
     void showScreenSaverAction();
+    void addLocalMonitorOfScreensaver();
+    void deleteLocalMonitorOfScreensaver();
+    // The monitors installed while the screensaver runs; empty otherwise.
+    const std::vector<platform::EventMonitorToken>& eventMonitorArray() const {
+        return eventMonitorArray_;
+    }
+
+    // --- AppDelegateBreaks.cpp: breaks ---
     void startHaveABreak();
     void breakDidFinished();
 
@@ -176,6 +189,9 @@ class AppDelegate : public platform::ApplicationDelegate {
     std::shared_ptr<platform::MenuItem> pauseItem_;
     std::vector<std::shared_ptr<MainWindow>> windows_;
     std::vector<Hotkey> hotkeyArray_;
+    std::vector<platform::EventMonitorToken> eventMonitorArray_;
+    // Held weakly by callbacks that may outlive the delegate.
+    std::shared_ptr<AppDelegate*> alive_ = std::make_shared<AppDelegate*>(this);
     std::int64_t lastUpdateWebSetting_ = 0;
 
     // After the windows it reads.

@@ -375,7 +375,12 @@ std::string PreferencesModel::ensurePlayVideoPath() {
             platform::copyFileAtomically(*resource, pathInVideos(resource->filename().string()));
         }
     }
-    platform::log(platform::format("\nLocal video path: %@\nWeb Path: %@", result, videoPath_));
+    // Said once per answer: each display and its desktop picture ask in turn.
+    std::string line = platform::format("\nLocal video path: %@\nWeb Path: %@", result, videoPath_);
+    if (line != lastVideoPathLine_) {
+        platform::log(line);
+        lastVideoPathLine_ = std::move(line);
+    }
     return result;
 }
 

@@ -227,6 +227,7 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     bool isVideoMute_ = false;
     std::int64_t volumeLevel_ = 100;
     std::string videoPath_;
+    std::string lastVideoPathLine_;  // the last one logged
     PlaylistMode playlistMode_ = PlaylistMode::repeatCurrent;
     StringList playlistArray_;
     StringList shufflePlaylistArray_;  // transient

@@ -194,14 +194,21 @@ void MainVideoView::autoCycleCheck() {
         });
 }
 
+// The still frame is made at the view's size directly, as the player shows it.
+platform::StillFrameOptions MainVideoView::stillFrameOptions(
+    platform::Size presentationSize) const {
+    platform::StillFrameOptions options;
+    const platform::Rect bounds = view_->frame();
+    options.fill = platform::StillFrameFill{presentationSize, {bounds.width, bounds.height}};
+    return options;
+}
+
 std::shared_ptr<platform::Image> MainVideoView::stillFrameSized(
     const std::shared_ptr<platform::Image>& frame, platform::Size presentationSize) const {
     if (!frame || !isPositiveFinite(presentationSize.width) ||
         !isPositiveFinite(presentationSize.height))
         return nullptr;
-    frame->setSize(presentationSize);
-    const platform::Rect bounds = view_->frame();
-    return frame->resizeImageWithSize(bounds.width, bounds.height);
+    return frame;  // made at its size (stillFrameOptions)
 }
 
 std::shared_ptr<platform::Image> MainVideoView::screenshotForWindow() {
@@ -211,7 +218,8 @@ std::shared_ptr<platform::Image> MainVideoView::screenshotForWindow() {
     if (!item)
         return nullptr;
     auto frame = platform::current().stillFrames().copyImageAtTime(
-        item->path(), player_->currentTime().value_or(0));
+        item->path(), player_->currentTime().value_or(0),
+        stillFrameOptions(item->presentationSize()));
     return stillFrameSized(frame, item->presentationSize());
 }
 
@@ -226,7 +234,8 @@ void MainVideoView::screenshotForWindow(ImageCompletion completion) {
     }
     std::weak_ptr<MainVideoView*> weak = self_;
     platform::current().stillFrames().generateImageAtTime(
-        item->path(), player_->currentTime().value_or(0), {},
+        item->path(), player_->currentTime().value_or(0),
+        stillFrameOptions(item->presentationSize()),
         [weak, item,
          completion = std::move(completion)](const std::shared_ptr<platform::Image>& frame) {
             auto self = weak.lock();

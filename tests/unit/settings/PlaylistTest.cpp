@@ -215,6 +215,12 @@ TEST_F(PlaylistTest, PathsResolveToTheVideosFolderOrFallBackToTheCurrentVideo) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(),
               "\nLocal video path: " + inVideos("cur.mp4") + "\nWeb Path: Tavrelle/Videos/cur.mp4");
+
+    // Every answer above was the same: it was logged once.
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.starts_with("\nLocal video path:"); }),
+        1);
 }
 
 TEST_F(PlaylistTest, AMissingCurrentVideoFallsBackToTheDefaultCopiedOnce) {
@@ -253,7 +259,8 @@ TEST_F(PlaylistTest, ADisplaysLocalVideoRunsTheDefaultFallbackAtMostOnce) {
     } cases[] = {
         {"main_screen", inVideos("other.mp4"), 0},
         {"second_screen_1", inVideos("1_154884390000161.mp4"), 1},
-        {"second_screen_2", inVideos("1_154884390000161.mp4"), 1},
+        // The same answer again is not said again.
+        {"second_screen_2", inVideos("1_154884390000161.mp4"), 0},
     };
     auto fallbacks = [this] {
         const auto& lines = sim.logLines().lines;
