@@ -62,7 +62,7 @@ void BreakRemindWindowController::configureData() {
         {"breakNowButton", &B::breakNowAction},
         {"introductionButton", &B::breakIntroduction}};
     for (const auto& [outlet, action] : actions)
-        view().setAction(outlet, [this, action] { (this->*action)(); });
+        view().setAction(outlet, [this, action = action] { (this->*action)(); });
 }
 
 void BreakRemindWindowController::openRemindButtonAction() {
