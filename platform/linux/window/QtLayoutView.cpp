@@ -211,6 +211,35 @@ bool QtLayoutView::isEnabled(const std::string& name) const {
     return w && w->isEnabled();
 }
 
+void QtLayoutView::setHidden(const std::string& name, bool hidden) {
+    if (QWidget* w = find(name))
+        w->setHidden(hidden);
+}
+
+bool QtLayoutView::isHidden(const std::string& name) const {
+    QWidget* w = control(name);
+    return w && w->isHidden();
+}
+
+void QtLayoutView::setItems(const std::string& name, const std::vector<std::string>& items) {
+    auto* combo = qobject_cast<QComboBox*>(find(name));
+    if (!combo)
+        return;
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const auto& item : items)
+        combo->addItem(QString::fromStdString(item));
+}
+
+std::vector<std::string> QtLayoutView::items(const std::string& name) const {
+    std::vector<std::string> out;
+    if (auto* combo = qobject_cast<QComboBox*>(control(name))) {
+        for (int i = 0; i < combo->count(); ++i)
+            out.push_back(combo->itemText(i).toStdString());
+    }
+    return out;
+}
+
 void QtLayoutView::setColor(const std::string& name, Color c) {
     if (auto* well = dynamic_cast<ColorWell*>(find(name)))
         well->setColor(toQColor(c));
