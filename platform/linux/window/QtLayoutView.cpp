@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,8 @@ class QtUiLoader : public QUiLoader {
             w = new MouseMoveImageView(parent);
         else if (className == "CellGrid")
             w = new CellGrid(parent);
+        else if (className == "Panel")
+            w = new QFrame(parent);
         else
             return QUiLoader::createWidget(className, parent, name);
         w->setObjectName(name);
