@@ -178,7 +178,7 @@ LayoutView* RecordingLayoutView::cell(const std::string& grid, int index) {
 
 void RecordingLayoutView::click(const std::string& control) {
     auto it = values_.find(control);
-    if (it == values_.end() || !it->second.action || !it->second.enabled)
+    if (it == values_.end() || !it->second.action || !it->second.enabled || it->second.hidden)
         return;
     auto action = it->second.action;
     action();
