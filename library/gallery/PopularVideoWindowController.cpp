@@ -1,5 +1,6 @@
 #include "library/gallery/PopularVideoWindowController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -48,13 +49,21 @@ int tagOf(const std::string& outlet) {
     return 0;
 }
 
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // ASCII letters only: the tags' other scripts have no case.
 std::string lowered(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : text)
+        c = lowerAscii(c);
     return text;
+}
+
+// Whether text, lower-cased, holds needle (already lower-cased).
+bool containsLowered(const std::string& text, const std::string& needle) {
+    return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                       [](char a, char b) { return lowerAscii(a) == b; }) != text.end();
 }
 
 struct FilterStates {
@@ -146,9 +155,10 @@ void PopularVideoWindowController::refreshCollectionView() {
         if (!alive.lock())
             return;
         if (PreferencesModel::sharedInstance().mergeExclusiveWallpaper())
-            allVideosListArray_ = QorinCommon::mergeWorkshop(videosList(false), videosList(true));
+            allVideosListArray_ = std::make_shared<const Records>(
+                QorinCommon::mergeWorkshop(videosList(false), videosList(true)));
         else
-            allVideosListArray_ = videosList(false);
+            allVideosListArray_ = std::make_shared<const Records>(videosList(false));
         availableVideosListArray_ = allVideosListArray_;
         updateCollectionViewData();
     });
@@ -189,16 +199,19 @@ void PopularVideoWindowController::updateCollectionViewData() {
     dataArray_.clear();
     pageDataArray_.clear();
     if (segment == 0 || segment == 1) {
-        dataArray_ = transferImagePathToModel(
+        dataSource_ = std::make_shared<const Records>(transferImagePathToModel(
             segment == 0 ? QorinDataManager::allDownloadedVideoList()
-                         : PreferencesModel::sharedInstance().fetchLocalPlayList());
-        pageDataArray_ = dataArray_;
+                         : PreferencesModel::sharedInstance().fetchLocalPlayList()));
+        for (const auto& record : *dataSource_)
+            dataArray_.push_back(&record);
+        pageDataArray_ = *dataSource_;
         reloadGrid();
         return;
     }
+    dataSource_ = availableVideosListArray_;
     const FilterStates on{isOn("button4k"), isOn("buttonAudio"), isOn("buttonPopular"),
                           isOn("buttonWide"), isOn("buttonWorkFriendly")};
-    for (const auto& record : availableVideosListArray_) {
+    for (const auto& record : *dataSource_) {
         if (!videoTypeSet_.count(record.category()))
             continue;
         if (on.wide ? record.isWidescreen() == 0 : (on.fourK && !record.isFourK()))
@@ -206,7 +219,7 @@ void PopularVideoWindowController::updateCollectionViewData() {
         if ((on.audio && !record.hasAudio()) || (on.popular && !record.isPopular()) ||
             (on.workFriendly && !record.isAtWork()))
             continue;
-        dataArray_.push_back(record);
+        dataArray_.push_back(&record);
     }
     const int pages =
         static_cast<int>(std::ceil(static_cast<float>(dataArray_.size()) / kPageSize));
@@ -234,8 +247,8 @@ void PopularVideoWindowController::updateCollectionWithPage(int page) {
     const std::size_t from = static_cast<std::size_t>(kPageSize) * page;
     const std::size_t count =
         page == maxPage_ ? dataArray_.size() - from : static_cast<std::size_t>(kPageSize);
-    pageDataArray_.assign(dataArray_.begin() + static_cast<std::ptrdiff_t>(from),
-                          dataArray_.begin() + static_cast<std::ptrdiff_t>(from + count));
+    for (std::size_t i = from; i < from + count; ++i)
+        pageDataArray_.push_back(*dataArray_[i]);
     reloadGrid();
 }
 
@@ -330,21 +343,20 @@ void PopularVideoWindowController::buttonNoneTypeAction() {
 void PopularVideoWindowController::startSearch() {
     const std::string text = view().text("searchField");
     if (text.empty() || text == "(null)") {
-        if (availableVideosListArray_.size() != allVideosListArray_.size()) {
+        if (availableVideosListArray_->size() != allVideosListArray_->size()) {
             availableVideosListArray_ = allVideosListArray_;
             updateCollectionViewData();
         }
         return;
     }
     const std::string needle = lowered(text);
-    Records results;
-    for (const auto& record : allVideosListArray_) {
-        if (lowered(record.engTag()).find(needle) != std::string::npos ||
-            lowered(record.chinaTag()).find(needle) != std::string::npos)
-            results.push_back(record);
+    auto results = std::make_shared<Records>();
+    for (const auto& record : *allVideosListArray_) {
+        if (containsLowered(record.engTag(), needle) || containsLowered(record.chinaTag(), needle))
+            results->push_back(record);
     }
     availableVideosListArray_ = std::move(results);
-    if (!availableVideosListArray_.empty())
+    if (!availableVideosListArray_->empty())
         updateCollectionViewData();
     else
         showInformation("No search results.");

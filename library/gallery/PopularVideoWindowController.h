@@ -49,9 +49,10 @@ class PopularVideoWindowController : public QorinBaseWindowController {
 
     std::int64_t windowType() const { return windowType_; }
     const std::set<std::string>& videoTypeSet() const { return videoTypeSet_; }
-    const Records& allVideosListArray() const { return allVideosListArray_; }
-    const Records& availableVideosListArray() const { return availableVideosListArray_; }
-    const Records& dataArray() const { return dataArray_; }
+    const Records& allVideosListArray() const { return *allVideosListArray_; }
+    const Records& availableVideosListArray() const { return *availableVideosListArray_; }
+    // The records of the tab that passed the filters, in the list they came from.
+    const std::vector<const PopularVideoModel*>& dataArray() const { return dataArray_; }
     const Records& pageDataArray() const { return pageDataArray_; }
     int currentPage() const { return currentPage_; }
     int maxPage() const { return maxPage_; }
@@ -79,9 +80,12 @@ class PopularVideoWindowController : public QorinBaseWindowController {
 
     std::int64_t windowType_;
     std::set<std::string> videoTypeSet_;
-    Records allVideosListArray_;
-    Records availableVideosListArray_;
-    Records dataArray_;
+    // Lists are replaced whole, never edited, so they are shared, not copied.
+    using List = std::shared_ptr<const Records>;
+    List allVideosListArray_ = std::make_shared<const Records>();
+    List availableVideosListArray_ = allVideosListArray_;
+    List dataSource_;  // what dataArray_ points into
+    std::vector<const PopularVideoModel*> dataArray_;
     Records pageDataArray_;
     int currentPage_ = -1;
     int maxPage_ = -1;

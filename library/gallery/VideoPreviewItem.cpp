@@ -96,7 +96,8 @@ VideoPreviewItem::~VideoPreviewItem() {
 }
 
 void VideoPreviewItem::configureView() {
-    view_.setHidden("toolsView", true);
+    // The layout views report no pointer entry or exit, so the panel of
+    // controls stays shown; mouseEntered/mouseExited serve where they do.
     view_.setAction("previewButton", [this] { previewAction(); });
     view_.setAction("downloadButton", [this] { downloadAction(); });
     view_.setAction("deleteButton", [this] { deleteButtonAction(); });
@@ -132,6 +133,7 @@ void VideoPreviewItem::updateItemWithModel(const PopularVideoModel& model, std::
 
 void VideoPreviewItem::updateButtonsWithState(int state) {
     view_.setHidden("deleteButton", state != kVideoDownloaded);
+    view_.setHidden("saveVideoButton", state != kVideoDownloaded);
     if (state == kVideoQueued) {
         view_.setHidden("downloadedImageView", true);
         view_.setHidden("progressBackView", false);
