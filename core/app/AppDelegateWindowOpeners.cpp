@@ -4,6 +4,7 @@
 #include "core/app/AppDelegate.h"
 #include "core/windows/PreferencesWindowController.h"
 #include "core/windows/ScreenSaveWindowController.h"
+#include "library/gallery/PopularVideoWindowController.h"
 #include "platform/Platform.h"
 
 namespace parvonel {
@@ -16,10 +17,19 @@ C& heldController(WindowControllerSlot& slot) {
         slot.hold(std::make_shared<C>());
     return *slot.get<C>();
 }
+
+// One gallery at a time: an existing one is shown on the tab it has.
+void showGallery(WindowControllerSlot& slot, std::int64_t type) {
+    if (!slot.get<PopularVideoWindowController>())
+        slot.hold(std::make_shared<PopularVideoWindowController>(type));
+    slot.get<PopularVideoWindowController>()->showWindowController();
+}
 }  // namespace
 
 bool AppDelegate::isOpenerAvailable(Opener opener) const {
     switch (opener) {
+        case Opener::Workshop:
+        case Opener::Playlist:
         case Opener::Preferences:
         case Opener::ScreenSaverInstall:
         case Opener::ContactDeveloper:
@@ -29,9 +39,13 @@ bool AppDelegate::isOpenerAvailable(Opener opener) const {
     }
 }
 
-void AppDelegate::goPopularWindowController() {}
+void AppDelegate::goPopularWindowController() {
+    showGallery(popularWindowController, 2);
+}
 
-void AppDelegate::goPlaylistWindowController() {}
+void AppDelegate::goPlaylistWindowController() {
+    showGallery(popularWindowController, 1);
+}
 
 void AppDelegate::goExclusiveWindowController() {}
 

@@ -14,8 +14,8 @@ TEST_F(StatusMenuTest, MenuHasItsItemsInOrderWithLaterWindowsDisabled) {
         bool enabled;
     };
     const Row rows[] = {
-        {"Workshop", false},
-        {"The Playlist", false},
+        {"Workshop", true},
+        {"The Playlist", true},
         {"Import Local Video", true},
         {nullptr, false},
         {"Next Wallpaper", true},
