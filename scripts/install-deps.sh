@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxss-dev libxrandr-dev
   libxcb1-dev libxcb-screensaver0-dev libxcb-randr0-dev libxcb-xkb-dev
   libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libturbojpeg0-dev qt6-tools-dev libpugixml-dev libqt6opengl6-dev
+  libturbojpeg0-dev qt6-tools-dev libpugixml-dev libqt6opengl6-dev libsimdjson-dev
   # tools used by the build scripts and the tests
   ffmpeg mpv python3 xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
   imagemagick xclip dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl

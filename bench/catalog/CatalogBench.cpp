@@ -4,6 +4,7 @@
 
 #include "core/common/ImplementerSettings.h"
 #include "library/catalog/CatalogList.h"
+#include "library/catalog/CatalogListJson.h"
 #include "library/catalog/QorinDataManager.h"
 #include "platform/Files.h"
 #include "platform/sim/SimPlatform.h"
@@ -71,6 +72,27 @@ void BM_ParseWorkshopPlaintextOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain.size()));
 }
 BENCHMARK(BM_ParseWorkshopPlaintextOnly)->Unit(benchmark::kMillisecond);
+
+// The reader the records are built from: simdjson, each element handed over
+// as a value of its own.
+void BM_ReadWorkshopListElements(benchmark::State& state) {
+    platform::sim::SimPlatform sim;
+    const std::string plain =
+        parvonel::decryptCatalogList(builtInWorkshopBytes(),
+                                     parvonel::ImplementerSettings::sharedInstance().listPassword)
+            .value_or("");
+    std::size_t elements = 0;
+    for (auto _ : state) {
+        elements = 0;
+        parvonel::forEachCatalogListElement(plain, [&](const nlohmann::json& e) {
+            benchmark::DoNotOptimize(e);
+            ++elements;
+        });
+    }
+    state.counters["elements"] = static_cast<double>(elements);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain.size()));
+}
+BENCHMARK(BM_ReadWorkshopListElements)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 
 #include "core/app/AppDelegate.h"
 #include "core/settings/PreferencesModel.h"
+#include "platform/linux/DesktopServices.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace {
@@ -86,6 +87,14 @@ void windowListOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(platform::current().windowList().copyOnScreenWindows());
 }
 BENCHMARK(windowListOnly)->Unit(benchmark::kMicrosecond);
+// The same list by a full query on every call, for the ratio.
+void windowListFullQueryOnly(benchmark::State& state) {
+    auto list = platform::real::makeX11WindowList(
+        "Parvonel", platform::real::WindowListUpdates::FullQueryEachCall);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list->copyOnScreenWindows());
+}
+BENCHMARK(windowListFullQueryOnly)->Unit(benchmark::kMicrosecond);
 void idleOnly(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::current().inputIdleTime().secondsSinceLastInputEvent());

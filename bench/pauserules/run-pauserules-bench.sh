@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run-pauserules-bench.sh BENCH_PAUSERULES PARVONEL
-# 1. The median of one pause-rule tick with 50 other windows (goal: <= 1 ms).
+# 1. The median of one pause-rule tick with 50 other windows (goal: <= 0.1 ms),
+#    and the window list kept by events against a full query on every call.
 # 2. The program's CPU while the window rule pauses it, against the same
 #    program playing, in one run (goal: ratio <= 0.01).
 set -uo pipefail

@@ -1,17 +1,54 @@
-// Shows one wallpaper window playing a file on the primary screen, the way the
-// program does, until it is killed: the subject of run-playback-bench.sh.
+// Shows wallpaper windows playing a file, one per monitor from the primary on,
+// the way the program does, until it is killed: the subject of run-playback-bench.sh.
 //
-//   parvonel-playback-bench FILE [--paused] [--fit]
+//   parvonel-playback-bench FILE [--paused] [--fit] [--windows N]
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 
 using namespace platform;
+
+namespace {
+
+// One display: a window, its view and its player, as the program makes them.
+struct WallpaperDisplay {
+    std::shared_ptr<Window> window;
+    std::shared_ptr<Player> player;
+};
+
+WallpaperDisplay showOn(const Rect& frame, const std::string& file, bool fit, bool paused) {
+    WallpaperDisplay d;
+    d.window = current().windowServer().makeWindow(frame, kStyleMaskClosable,
+                                                   BackingStore::Buffered, true);
+    d.window->setCollectionBehavior(kCollectionBehaviorCanJoinAllSpaces |
+                                    kCollectionBehaviorStationary |
+                                    kCollectionBehaviorIgnoresCycle);
+    auto view = current().windowServer().makeView({0, 0, frame.width, frame.height});
+    view->setLayerBackgroundColor(Color::black());
+    d.player = current().media().makePlayer(file);
+    d.player->setActionAtItemEnd(ActionAtItemEnd::None);
+    auto layer = current().media().makePlayerLayer(d.player);
+    layer->setFrame(view->bounds());
+    layer->setVideoGravity(fit ? VideoGravity::ResizeAspect : VideoGravity::ResizeAspectFill);
+    view->setPlayerLayer(layer);
+    d.window->setContentView(view);
+    d.window->setLevel(windowLevelForKey(WindowLevelKey::Desktop));
+    if (!paused)
+        d.player->play();
+    d.window->orderFront();
+    d.window->setAlphaValue(1);
+    return d;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -20,44 +57,38 @@ int main(int argc, char** argv) {
     std::string file;
     bool paused = false;
     bool fit = false;
+    int windows = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--paused") == 0)
             paused = true;
         else if (std::strcmp(argv[i], "--fit") == 0)
             fit = true;
+        else if (std::strcmp(argv[i], "--windows") == 0 && i + 1 < argc)
+            windows = std::max(1, std::atoi(argv[++i]));
         else
             file = argv[i];
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: %s FILE [--paused] [--fit]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [--paused] [--fit] [--windows N]\n", argv[0]);
         return 2;
     }
 
+    // One window per monitor, as many as asked, the same video in each.
     auto screens = current().screens().screens();
-    const Rect frame = screens.empty() ? Rect{0, 0, 1920, 1080} : screens.front().frame;
-    auto window = current().windowServer().makeWindow(frame, kStyleMaskClosable,
-                                                      BackingStore::Buffered, true);
-    window->setCollectionBehavior(kCollectionBehaviorCanJoinAllSpaces |
-                                  kCollectionBehaviorStationary | kCollectionBehaviorIgnoresCycle);
-    auto view = current().windowServer().makeView({0, 0, frame.width, frame.height});
-    view->setLayerBackgroundColor(Color::black());
-    auto player = current().media().makePlayer(file);
-    player->setActionAtItemEnd(ActionAtItemEnd::None);
-    auto layer = current().media().makePlayerLayer(player);
-    layer->setFrame(view->bounds());
-    layer->setVideoGravity(fit ? VideoGravity::ResizeAspect : VideoGravity::ResizeAspectFill);
-    view->setPlayerLayer(layer);
-    window->setContentView(view);
-    window->setLevel(windowLevelForKey(WindowLevelKey::Desktop));
-    if (!paused)
-        player->play();
+    std::vector<WallpaperDisplay> displays;
+    for (int i = 0; i < windows; ++i) {
+        const Rect frame = screens.empty()
+                               ? Rect{0, 0, 1920, 1080}
+                               : screens[static_cast<std::size_t>(i) % screens.size()].frame;
+        displays.push_back(showOn(frame, file, fit, paused));
+    }
     // Loop as the video view does: at the end of a pass, back to the start.
     defaultCenter().addObserver(&app, kPlayerItemDidPlayToEndTimeNotification,
                                 [&](const Notification& n) {
-                                    if (n.object == player->currentItem().get())
-                                        player->currentItem()->seekToZero();
+                                    for (auto& d : displays) {
+                                        if (n.object == d.player->currentItem().get())
+                                            d.player->currentItem()->seekToZero();
+                                    }
                                 });
-    window->orderFront();
-    window->setAlphaValue(1);
     return app.exec();
 }

@@ -4,7 +4,9 @@
 
 #include "core/common/Notifications.h"
 #include "core/common/QorinCommon.h"
+#include "core/settings/ChangeTags.h"
 #include "core/settings/PreferencesModel.h"
+#include "core/settings/StaleTemporaryFiles.h"
 #include "core/wallpaper/MainWindow.h"
 #include "core/windows/StatusItemViewController.h"
 #include "library/catalog/QorinDataManager.h"
@@ -41,6 +43,7 @@ void AppDelegate::afterDelay(double seconds, std::function<void()> work) {
 // --- Life cycle ---
 
 void AppDelegate::applicationDidFinishLaunching() {
+    removeStaleTemporaryFiles();
     auto& settings = PreferencesModel::sharedInstance();
     lastUpdateWebSetting_ = wholeSecondsNow();
     startCatalog();
@@ -207,14 +210,14 @@ void AppDelegate::autoCycleCheck() {
 void AppDelegate::updateRenferences(const platform::Notification& notification) {
     const std::string& tag = notification.text;
     auto& settings = PreferencesModel::sharedInstance();
-    if (tag == "refresh_video_muted" || tag == "refresh_volume_level") {
+    if (tag == change_tags::kVideoMuted || tag == change_tags::kVolumeLevel) {
         didRefreshVideMute(settings.isVideoMute());
-    } else if (tag == "refresh_AutoControl_refreshed") {
+    } else if (tag == change_tags::kAutoControl) {
         if (!settings.isVideoPause() && !settings.autoModeControl() &&
             !settings.pauseVideoWhenFullScreen() && !settings.pauseVideoWhenNoCharged() &&
             !settings.pauseVideoWhenIdleTime())
             updateVideoPlayStatus(false);
-    } else if (tag == "refresh_videoPath_refreshed") {
+    } else if (tag == change_tags::kVideoPath) {
         std::int64_t n = settings.displaysType();
         auto count = static_cast<std::int64_t>(platform::current().screens().screens().size());
         if (n >= 1 && n <= count) {
@@ -223,12 +226,12 @@ void AppDelegate::updateRenferences(const platform::Notification& notification) 
             for (std::int64_t i = 0; i < count; ++i)
                 refreshCurrentWindowVideo(static_cast<std::size_t>(i));
         }
-    } else if (tag == "refresh_hotkeys") {
+    } else if (tag == change_tags::kHotkeys) {
         updateUseHotkeys();
-    } else if (tag == "change_desktop_wallpaper") {
+    } else if (tag == change_tags::kChangeDesktopWallpaper) {
         reloadWindow();
         willUpdateAllDesktopWallpaper();
-    } else if (tag == "refresh_show_app_icon") {
+    } else if (tag == change_tags::kShowAppIcon) {
         updateShowDockIcon();
     }
 }

@@ -71,7 +71,7 @@ void AppDelegate::refreshScreeenMenuItem() {
 
 void AppDelegate::refreshCurrentWindowVideo(std::size_t screenPosition) {
     auto& settings = PreferencesModel::sharedInstance();
-    std::string path = settings.playVideoPath();
+    std::string path = settings.ensurePlayVideoPath();
     settings.screenVideoPathDict()[displayKey(screenPosition)] = path;
     if (screenPosition < windows_.size())
         windows_[screenPosition]->refreshVideoPath(path);

@@ -5,6 +5,7 @@
 #include "core/common/ImplementerSettings.h"
 #include "library/remote/QorinWebPreferenceModel.h"
 #include "platform/Files.h"
+#include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 
@@ -60,12 +61,14 @@ std::string QorinCommon::homeDictPath() {
 }
 
 std::optional<Json> QorinCommon::readJsonDictionaryFromFile(const std::string& path) {
-    if (!platform::fileExists(path))
-        return Json::object();
-    auto text = platform::readFile(path);
-    if (!text)
+    const auto read = platform::readRegularFile(path, kMaxJsonFileBytes);
+    if (!read.ok()) {
+        if (platform::isNoSuchFile(read.error()))
+            return Json::object();
+        platform::log(platform::format("JSON file %@ not read: %@", path, read.error().message));
         return std::nullopt;
-    Json value = Json::parse(*text, nullptr, false);
+    }
+    Json value = Json::parse(*read, nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
     return value;
@@ -78,7 +81,7 @@ bool QorinCommon::writePreferencesCacheToFile(const std::string& path, const Jso
     } catch (const Json::exception&) {
         return false;  // invalid UTF-8 in a value: keep the old file
     }
-    return platform::writeFileAtomically(path, text);
+    return platform::writeFileAtomically(path, text, platform::FileAccess::userOnly);
 }
 
 std::optional<std::string> QorinCommon::versionString() {

@@ -33,11 +33,15 @@ class QorinCommon {
     // --- Files ---
     // The Documents root under which every file of the program lies.
     static std::string homeDictPath();
+    // The most a settings or cache JSON file of the program may hold.
+    static constexpr std::size_t kMaxJsonFileBytes = 16 << 20;
     // The parsed value of a JSON file, an empty object when there is no file,
-    // or nothing when it does not parse.
+    // or nothing when it does not parse or is not a regular file of at most
+    // kMaxJsonFileBytes (a FIFO or a link to a device is never opened).
     static std::optional<Json> readJsonDictionaryFromFile(const std::string& path);
-    // Writes pretty-printed JSON through a temporary file and a rename, making
-    // missing folders; the old file stays whole when anything fails.
+    // Writes pretty-printed JSON (mode 0600) through a temporary file and a
+    // rename, making missing folders; the old file stays whole when anything
+    // fails.
     static bool writePreferencesCacheToFile(const std::string& path, const Json& dict);
 
     // --- Version and store ---

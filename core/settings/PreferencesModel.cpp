@@ -9,6 +9,7 @@
 #include "core/common/QorinCommon.h"
 #include "core/common/QorinNotificationManager.h"
 #include "core/common/RandomList.h"
+#include "core/settings/ChangeTags.h"
 #include "library/catalog/QorinDataManager.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
@@ -105,7 +106,7 @@ void PreferencesModel::configureData() {
     mergeExclusiveWallpaper_ = false;
     rounteLine_ = 0;
     autoChangeCount_ = 3;
-    autoChangeType_ = 1;
+    autoChangeType_ = AutoChangeUnit::hours;
     playbackSpeed_ = 1.0;
     displaysType_ = 0;
     isVideoMute_ = false;
@@ -150,19 +151,42 @@ const JsonMapping<PreferencesModel>& PreferencesModel::jsonMapping() {
 void PreferencesModel::loadFromFile() {
     loaded_ = true;
     const std::string path = preferencesPath();
-    if (platform::fileExists(path)) {
-        std::error_code ec;
-        const auto size = fs::file_size(path, ec);
-        auto value = QorinCommon::readJsonDictionaryFromFile(path);
-        const bool accepted = !ec && size > 10 && value && updateFromJSON(*value);
-        if (!accepted) {
-            // Kept aside rather than deleted, so a damaged file can be recovered.
-            fs::rename(path, path + ".corrupt", ec);
-            if (ec)
-                fs::remove(path, ec);
-        }
+    const auto read = platform::readRegularFile(path, QorinCommon::kMaxJsonFileBytes);
+    if (read.ok()) {
+        const Json value = Json::parse(*read, nullptr, false);
+        if (read->size() <= 10 || value.is_discarded() || !updateFromJSON(value))
+            setAsideRejectedFile(path);
+    } else if (read.error().kind == platform::Error::Kind::TooLarge) {
+        platform::log(platform::format("Settings file %@ is %@; the defaults are used.", path,
+                                       read.error().message));
+        setAsideRejectedFile(path);
+    } else if (!platform::isNoSuchFile(read.error())) {
+        // A link, a special file or one this user may not read is not ours to
+        // replace: it stays, and nothing is written over it this run.
+        keepsUnreadableFile_ = true;
+        platform::log(platform::format(
+            "Settings file %@ cannot be read (%@); the defaults are used and the file is left "
+            "as it is.",
+            path, read.error().message));
+    }
+    if (playlistArray_.size() > kMaxPlaylistNames) {
+        platform::log(platform::format("The playlist holds %ld names; the first %ld are kept.",
+                                       static_cast<long>(playlistArray_.size()),
+                                       static_cast<long>(kMaxPlaylistNames)));
+        playlistArray_.resize(kMaxPlaylistNames);
     }
     rebuildShufflePlaylist();
+}
+
+void PreferencesModel::setAsideRejectedFile(const std::string& path) {
+    // Kept under a new numbered name rather than deleted, so a damaged file can
+    // be recovered; if even that fails it stays where it is and is not written
+    // over.
+    if (platform::keepAside(path, ".corrupt"))
+        return;
+    keepsUnreadableFile_ = true;
+    platform::log(platform::format(
+        "Settings file %@ was rejected and could not be kept aside; it is left as it is.", path));
 }
 
 void PreferencesModel::rebuildShufflePlaylist() {
@@ -171,100 +195,95 @@ void PreferencesModel::rebuildShufflePlaylist() {
 
 // --- Setters ---
 
-void PreferencesModel::compareAndSet(bool& field, bool value, const char* tag) {
-    if (field == value)
-        return;
-    field = value;
-    setttingRefreshed(tag ? std::optional<std::string>(tag) : std::nullopt);
-}
+namespace {
+// The tag of a setter that stores and schedules the save without a broadcast.
+constexpr const char* kSaveOnly = nullptr;
 
-void PreferencesModel::compareAndSet(std::int64_t& field, std::int64_t value, const char* tag) {
-    if (field == value)
+constexpr auto sameColor = [](const PreferencesColor& a, const PreferencesColor& b) {
+    return a.isEqualToPreferencesColor(b);
+};
+constexpr auto sameHotkeys = [](const QorinHotkeyModel& a, const QorinHotkeyModel& b) {
+    return a.isEqualToQorinHotkeyModel(b);
+};
+}  // namespace
+
+template <class T, class Same>
+void PreferencesModel::changeSetting(T& field, const T& value, const char* tag, Same same) {
+    // For a double, == is false for a NaN held: a NaN always counts as a change.
+    if (same(field, value))
         return;
     field = value;
     setttingRefreshed(tag ? std::optional<std::string>(tag) : std::nullopt);
 }
 
 void PreferencesModel::setIsVideoPause(bool value) {
-    compareAndSet(isVideoPause_, value, nullptr);
+    changeSetting(isVideoPause_, value, kSaveOnly);
 }
 void PreferencesModel::setOpenWhenLogin(bool value) {
-    compareAndSet(openWhenLogin_, value, "refresh_openwhenlogin_refreshed");
+    changeSetting(openWhenLogin_, value, change_tags::kOpenWhenLogin);
 }
 void PreferencesModel::setAspectRatio(bool value) {
-    compareAndSet(aspectRatio_, value, "refresh_aspectratio_refreshed");
+    changeSetting(aspectRatio_, value, change_tags::kAspectRatio);
 }
 void PreferencesModel::setColorModel(const PreferencesColor& value) {
-    if (colorModel_.isEqualToPreferencesColor(value))
-        return;
-    colorModel_ = value;
-    setttingRefreshed("refresh_backgroundcolormode_refreshed");
+    changeSetting(colorModel_, value, change_tags::kBackgroundColor, sameColor);
 }
 void PreferencesModel::setHotkeyModel(const QorinHotkeyModel& value) {
-    if (hotkeyModel_.isEqualToQorinHotkeyModel(value))
-        return;
-    hotkeyModel_ = value;
-    setttingRefreshed("refresh_hotkeys");
+    changeSetting(hotkeyModel_, value, change_tags::kHotkeys, sameHotkeys);
 }
 void PreferencesModel::setAutoModeControl(bool value) {
-    compareAndSet(autoModeControl_, value, "refresh_AutoControl_refreshed");
+    changeSetting(autoModeControl_, value, change_tags::kAutoControl);
 }
 void PreferencesModel::setPauseVideoWhenFullScreen(bool value) {
-    compareAndSet(pauseVideoWhenFullScreen_, value, "refresh_AutoControl_refreshed");
+    changeSetting(pauseVideoWhenFullScreen_, value, change_tags::kAutoControl);
 }
 void PreferencesModel::setPauseVideoWhenNoCharged(bool value) {
-    compareAndSet(pauseVideoWhenNoCharged_, value, "refresh_AutoControl_refreshed");
+    changeSetting(pauseVideoWhenNoCharged_, value, change_tags::kAutoControl);
 }
 void PreferencesModel::setPauseVideoWhenIdleTime(bool value) {
-    compareAndSet(pauseVideoWhenIdleTime_, value, "refresh_AutoControl_refreshed");
+    changeSetting(pauseVideoWhenIdleTime_, value, change_tags::kAutoControl);
 }
 void PreferencesModel::setIdlePauseTime(std::int64_t value) {
-    compareAndSet(idlePauseTime_, value, nullptr);
+    changeSetting(idlePauseTime_, value, kSaveOnly);
 }
 void PreferencesModel::setHideDesktopIcons(bool value) {
-    compareAndSet(hideDesktopIcons_, value, nullptr);
+    changeSetting(hideDesktopIcons_, value, kSaveOnly);
 }
 void PreferencesModel::setChangeDesktopWallpaper(bool value) {
-    compareAndSet(changeDesktopWallpaper_, value, "change_desktop_wallpaper");
+    changeSetting(changeDesktopWallpaper_, value, change_tags::kChangeDesktopWallpaper);
 }
 void PreferencesModel::setShowAppIcon(bool value) {
-    compareAndSet(showAppIcon_, value, "refresh_show_app_icon");
+    changeSetting(showAppIcon_, value, change_tags::kShowAppIcon);
 }
 void PreferencesModel::setVideoFadeInOut(bool value) {
-    compareAndSet(videoFadeInOut_, value, "video_fade_in_out");
+    changeSetting(videoFadeInOut_, value, change_tags::kVideoFadeInOut);
 }
 void PreferencesModel::setShowWorkFriendly(bool value) {
-    compareAndSet(showWorkFriendly_, value, "work_friendly");
+    changeSetting(showWorkFriendly_, value, change_tags::kWorkFriendly);
 }
 void PreferencesModel::setMergeExclusiveWallpaper(bool value) {
-    compareAndSet(mergeExclusiveWallpaper_, value, "merge_exclusive_wallpaper");
+    changeSetting(mergeExclusiveWallpaper_, value, change_tags::kMergeExclusiveWallpaper);
 }
 void PreferencesModel::setRounteLine(double value) {
-    if (rounteLine_ == value)
-        return;
-    rounteLine_ = value;
-    setttingRefreshed(std::nullopt);
+    changeSetting(rounteLine_, value, kSaveOnly);
 }
 void PreferencesModel::setAutoChangeCount(std::int64_t value) {
-    compareAndSet(autoChangeCount_, value, "refresh_autochangetime_refreshed");
+    changeSetting(autoChangeCount_, value, change_tags::kAutoChangeTime);
 }
-void PreferencesModel::setAutoChangeType(std::int64_t value) {
-    compareAndSet(autoChangeType_, value, "refresh_autochangetime_refreshed");
+void PreferencesModel::setAutoChangeType(AutoChangeUnit value) {
+    changeSetting(autoChangeType_, value, change_tags::kAutoChangeTime);
 }
 void PreferencesModel::setPlaybackSpeed(double value) {
-    if (playbackSpeed_ == value)  // false for NaN: a NaN counts as a change
-        return;
-    playbackSpeed_ = value;
-    setttingRefreshed("refresh_playbackspeed_refreshed");
+    changeSetting(playbackSpeed_, value, change_tags::kPlaybackSpeed);
 }
 void PreferencesModel::setIsVideoMute(bool value) {
-    compareAndSet(isVideoMute_, value, "refresh_video_muted");
+    changeSetting(isVideoMute_, value, change_tags::kVideoMuted);
 }
 void PreferencesModel::setVolumeLevel(std::int64_t value) {
-    compareAndSet(volumeLevel_, value, "refresh_volume_level");
+    changeSetting(volumeLevel_, value, change_tags::kVolumeLevel);
 }
-void PreferencesModel::setPlaylistMode(std::int64_t value) {
-    compareAndSet(playlistMode_, value, nullptr);
+void PreferencesModel::setPlaylistMode(PlaylistMode value) {
+    changeSetting(playlistMode_, value, kSaveOnly);
 }
 
 double PreferencesModel::effectivePlaybackSpeed() const {
@@ -293,6 +312,8 @@ void PreferencesModel::setttingRefreshed(const std::optional<std::string>& tag) 
 }
 
 void PreferencesModel::savePreferences() {
+    if (keepsUnreadableFile_)
+        return;
     if (QorinCommon::writePreferencesCacheToFile(preferencesPath(), toJSON()))
         ++saveCount_;
 }
@@ -310,16 +331,16 @@ void PreferencesModel::savePendingPreferences() {
 std::int64_t PreferencesModel::autoChangeSeconds() const {
     std::int64_t unit = 86400;
     switch (autoChangeType_) {
-        case 3:
+        case AutoChangeUnit::seconds:
             unit = 1;
             break;
-        case 2:
+        case AutoChangeUnit::minutes:
             unit = 60;
             break;
-        case 1:
+        case AutoChangeUnit::hours:
             unit = 3600;
             break;
-        default:
+        default:  // days, and every code out of range
             break;
     }
     std::int64_t seconds = 0;
@@ -340,7 +361,7 @@ std::string PreferencesModel::defaultVideoPath() {
 
 // --- Playlist, current video and per-display videos ---
 
-std::string PreferencesModel::playVideoPath() {
+std::string PreferencesModel::ensurePlayVideoPath() {
     std::string result;
     if (auto name = videoName(videoPath_); name && platform::fileExists(pathInVideos(*name)))
         result = pathInVideos(*name);
@@ -355,7 +376,12 @@ std::string PreferencesModel::playVideoPath() {
             platform::copyFileAtomically(*resource, pathInVideos(resource->filename().string()));
         }
     }
-    platform::log(platform::format("\nLocal video path: %@\nWeb Path: %@", result, videoPath_));
+    // Said once per answer: each display and its desktop picture ask in turn.
+    std::string line = platform::format("\nLocal video path: %@\nWeb Path: %@", result, videoPath_);
+    if (line != lastVideoPathLine_) {
+        platform::log(line);
+        lastVideoPathLine_ = std::move(line);
+    }
     return result;
 }
 
@@ -365,7 +391,7 @@ std::string PreferencesModel::localVideoPathWithPath(const std::string& path) {
         if (platform::fileExists(candidate))
             return candidate;
     }
-    return playVideoPath();
+    return ensurePlayVideoPath();
 }
 
 std::string PreferencesModel::videoPathWithLastPath(const std::string& lastPath) {
@@ -379,7 +405,7 @@ std::string PreferencesModel::videoPathWithLastPath(const std::string& lastPath)
         start = end + 1;
     }
     if (!usable)
-        return playVideoPath();
+        return ensurePlayVideoPath();
     return platform::standardizePath(videosFolder() + "/" + lastPath);
 }
 
@@ -387,7 +413,16 @@ std::string PreferencesModel::getVideoPathWithScreenId(const std::string& screen
     auto it = screenVideoPathDict_.find(screenId);
     if (it != screenVideoPathDict_.end() && videoName(it->second))
         return it->second;
-    return playVideoPath();
+    return ensurePlayVideoPath();
+}
+
+std::string PreferencesModel::localVideoPathWithScreenId(const std::string& screenId) {
+    auto it = screenVideoPathDict_.find(screenId);
+    if (it != screenVideoPathDict_.end()) {
+        if (auto name = videoName(it->second); name && platform::fileExists(pathInVideos(*name)))
+            return pathInVideos(*name);
+    }
+    return ensurePlayVideoPath();
 }
 
 void PreferencesModel::updateVideoPath(const std::string& path, const std::string& screenId) {
@@ -401,7 +436,7 @@ void PreferencesModel::updateVideoPath(const std::string& path, const std::strin
 void PreferencesModel::setVideoPath(const std::string& path) {
     videoPath_ = path;
     addVideoToPlaylist(path);
-    setttingRefreshed("refresh_videoPath_refreshed");
+    setttingRefreshed(change_tags::kVideoPath);
 }
 
 PreferencesModel::StringList PreferencesModel::fetchLocalPlayList() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "core/settings/PreferencesColor.h"
 #include "core/settings/QorinBaseModel.h"
 #include "core/settings/QorinHotkeyModel.h"
+#include "core/settings/SettingCodes.h"
 
 namespace parvonel {
 
@@ -59,13 +62,13 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     bool mergeExclusiveWallpaper() const { return mergeExclusiveWallpaper_; }
     double rounteLine() const { return rounteLine_; }  // 0 Hong Kong, 1 mainland
     std::int64_t autoChangeCount() const { return autoChangeCount_; }
-    std::int64_t autoChangeType() const { return autoChangeType_; }  // 0 d, 1 h, 2 min, 3 s
+    AutoChangeUnit autoChangeType() const { return autoChangeType_; }
     double playbackSpeed() const { return playbackSpeed_; }
     std::int64_t displaysType() const { return displaysType_; }  // 0 all, k the k-th display
     bool isVideoMute() const { return isVideoMute_; }
     std::int64_t volumeLevel() const { return volumeLevel_; }
     const std::string& videoPath() const { return videoPath_; }
-    std::int64_t playlistMode() const { return playlistMode_; }  // 0 repeat, 1 order, 2 shuffle
+    PlaylistMode playlistMode() const { return playlistMode_; }
     // The lists and maps may be edited in place; the editor saves afterwards.
     StringList& playlistArray() { return playlistArray_; }
     const StringList& playlistArray() const { return playlistArray_; }
@@ -101,12 +104,12 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     void setMergeExclusiveWallpaper(bool value);
     void setRounteLine(double value);  // save only
     void setAutoChangeCount(std::int64_t value);
-    void setAutoChangeType(std::int64_t value);
+    void setAutoChangeType(AutoChangeUnit value);
     void setPlaybackSpeed(double value);  // a NaN held counts as a change
     void setDisplaysType(std::int64_t value) { displaysType_ = value; }  // memory only
     void setIsVideoMute(bool value);
     void setVolumeLevel(std::int64_t value);
-    void setPlaylistMode(std::int64_t value);  // save only
+    void setPlaylistMode(PlaylistMode value);  // save only
     void setPlaylistArray(StringList value) { playlistArray_ = std::move(value); }
     void setShufflePlaylistArray(StringList value) { shufflePlaylistArray_ = std::move(value); }
     void setScreenShowDict(StringMap value) { screenShowDict_ = std::move(value); }
@@ -127,6 +130,11 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
 
     // The settings file's standardised path.
     static std::string preferencesPath();
+    // The most playlist names a settings file may bring; more are cut at load.
+    static constexpr std::size_t kMaxPlaylistNames = 50'000;
+    // True when a settings file was there but could not be used or kept aside:
+    // it is left as it is and this run does not write over it.
+    bool keepsUnreadableFile() const { return keepsUnreadableFile_; }
 
     // --- Derived values ---
     // Seconds between automatic wallpaper changes.
@@ -142,16 +150,22 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     // names it; its file is that name in the "Videos" folder. A name that is
     // not a safe file name never becomes a path there.
 
-    // Full path of the current video, or of the default video (copied into
-    // "Videos" from the resources when missing).
-    std::string playVideoPath();
-    // Full path of that video if its file exists, else playVideoPath().
+    // Full path of the current video, or of the default video. Has effects,
+    // as its name says: when the current video's file is missing it copies the
+    // default video into "Videos" from the resources (unless that copy is
+    // there), and every call logs the path.
+    std::string ensurePlayVideoPath();
+    // Full path of that video if its file exists, else ensurePlayVideoPath().
     std::string localVideoPathWithPath(const std::string& path);
     // The path of a file name in "Videos", unchecked for existence (a name
-    // that would leave the folder gives playVideoPath()).
+    // that would leave the folder gives ensurePlayVideoPath()).
     std::string videoPathWithLastPath(const std::string& lastPath);
-    // The stored string for a display key, else playVideoPath().
+    // The stored string for a display key, else ensurePlayVideoPath().
     std::string getVideoPathWithScreenId(const std::string& screenId);
+    // The full local path of a display's video: what
+    // localVideoPathWithPath(getVideoPathWithScreenId(screenId)) gives, with
+    // ensurePlayVideoPath() run at most once.
+    std::string localVideoPathWithScreenId(const std::string& screenId);
     // Records the video shown on a display (both must be non-empty): current
     // video and per-display entry, then the debounced save, no tag.
     void updateVideoPath(const std::string& path, const std::string& screenId);
@@ -181,9 +195,13 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
 
   private:
     void loadFromFile();
+    void setAsideRejectedFile(const std::string& path);
     void rebuildShufflePlaylist();
-    void compareAndSet(bool& field, bool value, const char* tag);
-    void compareAndSet(std::int64_t& field, std::int64_t value, const char* tag);
+    // The one shape of every compared setter: an equal value does nothing; a
+    // new one is stored, then broadcast with its tag, or only saved when the
+    // tag is kSaveOnly.
+    template <class T, class Same = std::equal_to<>>
+    void changeSetting(T& field, const T& value, const char* tag, Same same = {});
 
     bool isVideoPause_ = false;
     bool openWhenLogin_ = false;
@@ -203,19 +221,21 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     bool mergeExclusiveWallpaper_ = false;
     double rounteLine_ = 0;
     std::int64_t autoChangeCount_ = 3;
-    std::int64_t autoChangeType_ = 1;
+    AutoChangeUnit autoChangeType_ = AutoChangeUnit::hours;
     double playbackSpeed_ = 1.0;
     std::int64_t displaysType_ = 0;  // transient
     bool isVideoMute_ = false;
     std::int64_t volumeLevel_ = 100;
     std::string videoPath_;
-    std::int64_t playlistMode_ = 0;
+    std::string lastVideoPathLine_;  // the last one logged
+    PlaylistMode playlistMode_ = PlaylistMode::repeatCurrent;
     StringList playlistArray_;
     StringList shufflePlaylistArray_;  // transient
     StringMap screenShowDict_;
     StringMap screenVideoPathDict_;
 
     bool loaded_ = false;
+    bool keepsUnreadableFile_ = false;
     bool savePending_ = false;
     int saveCount_ = 0;
 };

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -49,8 +51,10 @@ Json numberJson(double value);
 //
 // Conversions while reading:
 //   flag, integer, float64: a JSON number (true/false count as 1/0), or a
-//       string read as the number it starts with;
+//       string read as the number it starts with; integer also fills an
+//       enum of integer codes;
 //   number: a JSON number as it is, or a string read as a 64-bit float;
+//   float64, number: a value that is not finite keeps the default;
 //   string: a string, or a number as its decimal text;
 //   stringList / stringMap: a list / an object; numbers in it become their
 //       text, other non-string entries are dropped;
@@ -109,13 +113,25 @@ class JsonMapping {
                    [member](const M& m) -> std::optional<Json> { return m.*member; });
     }
     JsonMapping& float64(std::string_view name, double M::*member) {
-        return add(name, scalarReader<double>(member, json_convention::doubleValue),
+        return add(name, finiteReader([member](M& m, double value) { m.*member = value; }),
                    [member](const M& m) -> std::optional<Json> { return m.*member; });
     }
     JsonMapping& number(std::string_view name, double M::*member) {
-        return add(name, scalarReader<double>(member, json_convention::doubleValue),
+        return add(name, finiteReader([member](M& m, double value) { m.*member = value; }),
                    [member](const M& m) -> std::optional<Json> {
                        return json_convention::numberJson(m.*member);
+                   });
+    }
+    // An integer code kept in an enum with a 64-bit underlying type; any
+    // integer is kept, named by an enumerator or not.
+    template <class E>
+    requires std::is_enum_v<E> JsonMapping& integer(std::string_view name, E M::*member) {
+        return add(name,
+                   storingReader<std::int64_t>(
+                       json_convention::integerValue,
+                       [member](M& m, std::int64_t value) { m.*member = static_cast<E>(value); }),
+                   [member](const M& m) -> std::optional<Json> {
+                       return static_cast<std::int64_t>(m.*member);
                    });
     }
     JsonMapping& string(std::string_view name, std::string M::*member) {
@@ -187,8 +203,8 @@ class JsonMapping {
                                       [](std::int64_t i) { return Json(i); });
     }
     JsonMapping& float64(std::string_view name, double (M::*get)() const, void (M::*set)(double)) {
-        return accessor<double>(name, get, set, json_convention::doubleValue,
-                                [](double d) { return Json(d); });
+        return add(name, finiteReader([set](M& m, double value) { (m.*set)(value); }),
+                   [get](const M& m) -> std::optional<Json> { return Json((m.*get)()); });
     }
     JsonMapping& string(std::string_view name, const std::string& (M::*get)() const,
                         void (M::*set)(const std::string&)) {
@@ -260,6 +276,15 @@ class JsonMapping {
                 store(*m, std::move(*value));
             return true;
         };
+    }
+    // A 64-bit float: a number that is not finite ("1e999", which JSON cannot
+    // even write back) keeps the default and rejects nothing.
+    template <class Store>
+    static Reader finiteReader(Store store) {
+        return storingReader<double>(json_convention::doubleValue, [store](M& m, double value) {
+            if (std::isfinite(value))
+                store(m, value);
+        });
     }
     template <class T, class Convert>
     static Reader scalarReader(T M::*member, Convert convert) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/common/Notifications.h"
+#include "core/settings/ChangeTags.h"
 #include "core/settings/PreferencesModel.h"
 #include "core/wallpaper/QuenAnimator.h"
 #include "platform/Paths.h"
@@ -34,7 +35,8 @@ PreferencesModel& preferences() {
 }
 
 const PreferencesModel::StringList& playlistForMode(const PreferencesModel& prefs) {
-    return prefs.playlistMode() == 2 ? prefs.shufflePlaylistArray() : prefs.playlistArray();
+    return prefs.playlistMode() == PlaylistMode::shuffled ? prefs.shufflePlaylistArray()
+                                                          : prefs.playlistArray();
 }
 
 // Position of name in list, or -1.
@@ -75,8 +77,7 @@ void MainVideoView::configureView() {
     view_->addSubview(shadowView());
 
     auto& prefs = preferences();
-    const std::string path =
-        prefs.localVideoPathWithPath(prefs.getVideoPathWithScreenId(screenId_));
+    const std::string path = prefs.localVideoPathWithScreenId(screenId_);
     auto& media = platform::current().media();
     player_ = media.makePlayer(path);
     player_->play();
@@ -140,7 +141,8 @@ void MainVideoView::playerItemDidReachEnd(const platform::Notification&) {
     if (intervalPassed)
         timePoint_ = wholeSecondsNow();
 
-    const bool changed = prefs.playlistMode() != 0 && intervalPassed && moveThroughPlaylist(true);
+    const bool changed = prefs.playlistMode() != PlaylistMode::repeatCurrent && intervalPassed &&
+                         moveThroughPlaylist(true);
     if (!changed && player_) {
         if (auto item = player_->currentItem())
             item->seekToZero();
@@ -186,14 +188,21 @@ void MainVideoView::autoCycleCheck() {
         });
 }
 
+// The still frame is made at the view's size directly, as the player shows it.
+platform::StillFrameOptions MainVideoView::stillFrameOptions(
+    platform::Size presentationSize) const {
+    platform::StillFrameOptions options;
+    const platform::Rect bounds = view_->frame();
+    options.fill = platform::StillFrameFill{presentationSize, {bounds.width, bounds.height}};
+    return options;
+}
+
 std::shared_ptr<platform::Image> MainVideoView::stillFrameSized(
     std::shared_ptr<platform::Image> frame, platform::Size presentationSize) const {
     if (!frame || !isPositiveFinite(presentationSize.width) ||
         !isPositiveFinite(presentationSize.height))
         return nullptr;
-    frame->setSize(presentationSize);
-    const platform::Rect bounds = view_->frame();
-    return frame->resizeImageWithSize(bounds.width, bounds.height);
+    return frame;  // made at its size (stillFrameOptions)
 }
 
 std::shared_ptr<platform::Image> MainVideoView::screenshotForWindow() {
@@ -203,7 +212,8 @@ std::shared_ptr<platform::Image> MainVideoView::screenshotForWindow() {
     if (!item)
         return nullptr;
     auto frame = platform::current().stillFrames().copyImageAtTime(
-        item->path(), player_->currentTime().value_or(0));
+        item->path(), player_->currentTime().value_or(0),
+        stillFrameOptions(item->presentationSize()));
     return stillFrameSized(std::move(frame), item->presentationSize());
 }
 
@@ -218,7 +228,8 @@ void MainVideoView::screenshotForWindow(ImageCompletion completion) {
     }
     std::weak_ptr<MainVideoView*> weak = self_;
     platform::current().stillFrames().generateImageAtTime(
-        item->path(), player_->currentTime().value_or(0), {},
+        item->path(), player_->currentTime().value_or(0),
+        stillFrameOptions(item->presentationSize()),
         [weak, item, completion = std::move(completion)](std::shared_ptr<platform::Image> frame) {
             auto self = weak.lock();
             auto image = self ? (*self)->stillFrameSized(std::move(frame), item->presentationSize())
@@ -230,17 +241,17 @@ void MainVideoView::screenshotForWindow(ImageCompletion completion) {
 
 void MainVideoView::updateRenferences(const platform::Notification& notification) {
     const std::string& tag = notification.text;
-    if (tag == "refresh_aspectratio_refreshed") {
+    if (tag == change_tags::kAspectRatio) {
         configureVideoAspectRatio();
-    } else if (tag == "refresh_backgroundcolormode_refreshed") {
+    } else if (tag == change_tags::kBackgroundColor) {
         configureBackgroundColor();
-    } else if (tag == "refresh_autochangetime_refreshed") {
+    } else if (tag == change_tags::kAutoChangeTime) {
         restartInterval();
-    } else if (tag == "refresh_playbackspeed_refreshed") {
+    } else if (tag == change_tags::kPlaybackSpeed) {
         // A paused wallpaper stays paused; the new speed applies when it plays.
         if (player_ && player_->rate() != 0.0f)
             configurePlaybackSpeed();
-    } else if (tag == "video_fade_in_out") {
+    } else if (tag == change_tags::kVideoFadeInOut) {
         if (preferences().videoFadeInOut())
             autoCycleCheck();
         else

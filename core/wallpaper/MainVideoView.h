@@ -9,6 +9,7 @@
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Player.h"
+#include "platform/StillFrame.h"
 #include "platform/View.h"
 
 namespace parvonel {
@@ -75,6 +76,7 @@ class MainVideoView {
     // Stores and loads the playlist entry that follows (or precedes) the
     // display's current video; false when the list is empty.
     bool moveThroughPlaylist(bool next);
+    platform::StillFrameOptions stillFrameOptions(platform::Size presentationSize) const;
     std::shared_ptr<platform::Image> stillFrameSized(std::shared_ptr<platform::Image> frame,
                                                      platform::Size presentationSize) const;
 

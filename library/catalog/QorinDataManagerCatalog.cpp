@@ -4,6 +4,7 @@
 
 #include "core/common/ImplementerSettings.h"
 #include "library/catalog/CatalogList.h"
+#include "library/catalog/CatalogListJson.h"
 #include "library/catalog/QorinDataManager.h"
 #include "library/net/HttpClient.h"
 #include "platform/Files.h"
@@ -119,17 +120,15 @@ std::optional<std::vector<PopularVideoModel>> QorinDataManager::recordsFromConta
     auto plain = decryptCatalogList(data, ImplementerSettings::sharedInstance().listPassword);
     if (!plain)
         return std::nullopt;
-    const auto json = nlohmann::json::parse(*plain, nullptr, false);
-    if (!json.is_array())
-        return std::nullopt;
     std::vector<PopularVideoModel> records;
-    records.reserve(json.size());
-    for (const auto& element : json) {
+    const bool isList = forEachCatalogListElement(*plain, [&](const nlohmann::json& element) {
         auto record = PopularVideoModel::fromJSON(element);
         // A name or folder that could leave "Videos" or alter a storage request.
         if (record && record->hasSafeVideoKey())
             records.push_back(std::move(*record));
-    }
+    });
+    if (!isList)
+        return std::nullopt;
     if (exclusive)
         markExclusive(records);
     return records;

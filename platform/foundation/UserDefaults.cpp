@@ -3,16 +3,24 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Files.h"
+#include "platform/Platform.h"
 
 namespace platform {
 
 UserDefaults::UserDefaults(std::optional<std::filesystem::path> file) : file_(std::move(file)) {
     if (!file_)
         return;
-    auto text = readFile(*file_);
-    if (!text)
+    const auto read = readRegularFile(*file_, kMaxFileBytes);
+    if (!read.ok()) {
+        if (!isNoSuchFile(read.error())) {
+            // Not ours to replace: a link, a special file or one we may not read.
+            writable_ = false;
+            log("User defaults " + file_->string() + " not read (" + read.error().message +
+                "); they are kept in memory only.");
+        }
         return;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    }
+    auto json = nlohmann::json::parse(*read, nullptr, false);
     if (!json.is_object())
         return;
     for (auto& [key, value] : json.items()) {
@@ -85,7 +93,7 @@ void UserDefaults::removeObject(const std::string& key) {
 
 void UserDefaults::save() {
     ++writes_;
-    if (!file_)
+    if (!file_ || !writable_)
         return;
     nlohmann::json json = nlohmann::json::object();
     // Not a structured binding: clang before 16 refuses to capture one.
@@ -93,7 +101,7 @@ void UserDefaults::save() {
         const std::string& key = entry.first;
         std::visit([&json, &key](const auto& v) { json[key] = v; }, entry.second);
     }
-    writeFileAtomically(*file_, json.dump(2));
+    writeFileAtomically(*file_, json.dump(2), FileAccess::userOnly);
 }
 
 }  // namespace platform

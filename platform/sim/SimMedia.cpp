@@ -181,7 +181,11 @@ std::shared_ptr<Image> SimStillFrames::copyImageAtTime(const std::string& path, 
             p[3] = 255;
         }
     }
-    return Image::make(w, h, std::move(rgba));
+    auto image = Image::make(w, h, std::move(rgba));
+    if (!options.fill || !image)
+        return image;
+    image->setSize(options.fill->presentationSize);
+    return image->resizeImageWithSize(options.fill->size.width, options.fill->size.height);
 }
 
 void SimStillFrames::generateImageAtTime(const std::string& path, Seconds time,

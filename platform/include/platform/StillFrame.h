@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Image.h"
@@ -9,9 +10,19 @@
 
 namespace platform {
 
+// A picture made straight at its final size.
+struct StillFrameFill {
+    Size presentationSize;  // the size the frame is shown at
+    Size size;              // the picture's size
+};
+
 struct StillFrameOptions {
     // Rotates the frame upright as the video track asks.
     bool appliesPreferredTrackTransform = false;
+    // When set, the picture is what Image::resizeImageWithSize(size) would
+    // make of the frame shown at presentationSize, made in one pass with no
+    // full-size frame beside it; its size in points is its pixel size.
+    std::optional<StillFrameFill> fill;
 };
 
 // Single pictures taken from video files. The image is at the frame's pixel

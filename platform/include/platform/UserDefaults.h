@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -10,7 +11,9 @@
 namespace platform {
 
 // The standard user-defaults domain: small typed values by key. With a file it
-// is loaded at construction and saved atomically after every change.
+// is loaded at construction and saved atomically (mode 0600) after every
+// change; a file that is there but cannot be read as a regular file is left
+// as it is and the values live in memory only.
 class UserDefaults {
   public:
     explicit UserDefaults(std::optional<std::filesystem::path> file = std::nullopt);
@@ -32,7 +35,11 @@ class UserDefaults {
     using Value = std::variant<std::int64_t, double, std::string>;
     void save();
 
+    // Far more than a few flags and times can ever need.
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
+
     std::optional<std::filesystem::path> file_;
+    bool writable_ = true;  // false when a file was there but could not be read
     std::map<std::string, Value> values_;
     int writes_ = 0;
 };

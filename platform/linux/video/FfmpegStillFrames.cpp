@@ -8,6 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -63,8 +66,9 @@ int swsColorspace(const AVFrame& frame) {
     }
 }
 
-std::vector<std::uint8_t> rotate(const std::vector<std::uint8_t>& rgba, int w, int h, int turns,
-                                 int& outW, int& outH) {
+// An upright picture passes through without a copy.
+std::vector<std::uint8_t> rotate(std::vector<std::uint8_t> rgba, int w, int h, int turns, int& outW,
+                                 int& outH) {
     if (turns == 0) {
         outW = w;
         outH = h;
@@ -99,32 +103,81 @@ std::vector<std::uint8_t> rotate(const std::vector<std::uint8_t>& rgba, int w, i
     return out;
 }
 
-std::shared_ptr<Image> toImage(AVFrame& frame, AVRational sar, int turns) {
+// Crops the frame to the part a fill shows, given as fractions of the picture
+// shown (turned, when it is turned); returns the size to scale to before turning.
+bool cropToFill(AVFrame& frame, const StillFrameFill& fill, int turns, int& scaledW, int& scaledH) {
+    const auto crop = resizeCropRect(fill.presentationSize, fill.size.width, fill.size.height);
+    if (!crop)
+        return false;
+    const double fx = crop->x / fill.presentationSize.width;
+    const double fy = crop->y / fill.presentationSize.height;
+    const double fw = crop->width / fill.presentationSize.width;
+    const double fh = crop->height / fill.presentationSize.height;
+    // The same part of the unturned frame.
+    double ux = fx, uy = fy, uw = fw, uh = fh;
+    switch (turns) {
+        case 1:
+            ux = fy, uw = fh, uy = 1 - fx - fw, uh = fw;
+            break;
+        case 2:
+            ux = 1 - fx - fw, uy = 1 - fy - fh;
+            break;
+        case 3:
+            ux = 1 - fy - fh, uw = fh, uy = fx, uh = fw;
+            break;
+        default:
+            break;
+    }
+    auto part = [](double start, double length, int whole, std::size_t& before,
+                   std::size_t& after) {
+        const int first = std::clamp(static_cast<int>(std::lround(start * whole)), 0, whole - 1);
+        const int count =
+            std::clamp(static_cast<int>(std::lround(length * whole)), 1, whole - first);
+        before = static_cast<std::size_t>(first);
+        after = static_cast<std::size_t>(whole - first - count);
+    };
+    part(ux, uw, frame.width, frame.crop_left, frame.crop_right);
+    part(uy, uh, frame.height, frame.crop_top, frame.crop_bottom);
+    if (av_frame_apply_cropping(&frame, AV_FRAME_CROP_UNALIGNED) < 0)
+        return false;
+    const int w = std::max(1, static_cast<int>(std::lround(fill.size.width)));
+    const int h = std::max(1, static_cast<int>(std::lround(fill.size.height)));
+    scaledW = (turns % 2) ? h : w;
+    scaledH = (turns % 2) ? w : h;
+    return true;
+}
+
+std::shared_ptr<Image> toImage(AVFrame& frame, AVRational sar, int turns,
+                               const std::optional<StillFrameFill>& fill) {
     av_frame_apply_cropping(&frame, 0);
+    if (frame.width <= 0 || frame.height <= 0)
+        return nullptr;
+    // Untagged frames are judged by their whole height, not by a fill's part.
+    const int* coeffs = sws_getCoefficients(swsColorspace(frame));
+    // Square pixels: widen (or narrow) to the display aspect.
+    int outW = frame.width;
+    int outH = frame.height;
+    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+        outW = std::max(
+            1, static_cast<int>(std::lround(static_cast<double>(frame.width) * sar.num / sar.den)));
+    if (fill && !cropToFill(frame, *fill, turns, outW, outH))
+        return nullptr;
     const int w = frame.width;
     const int h = frame.height;
-    if (w <= 0 || h <= 0)
-        return nullptr;
-    // Square pixels: widen (or narrow) to the display aspect.
-    int outW = w;
-    if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
-        outW =
-            std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * sar.num / sar.den)));
     std::unique_ptr<SwsContext, SwsFree> sws(sws_getContext(
-        w, h, static_cast<AVPixelFormat>(frame.format), outW, h, AV_PIX_FMT_RGBA,
+        w, h, static_cast<AVPixelFormat>(frame.format), outW, outH, AV_PIX_FMT_RGBA,
         SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!sws)
         return nullptr;
     const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
-    const int* coeffs = sws_getCoefficients(swsColorspace(frame));
     sws_setColorspaceDetails(sws.get(), coeffs, fullRange ? 1 : 0,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(outW) * h * 4);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(outW) * outH * 4);
     uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {outW * 4, 0, 0, 0};
     sws_scale(sws.get(), frame.data, frame.linesize, 0, h, dst, dstStride);
     int finalW = 0, finalH = 0;
-    auto pixels = rotate(rgba, outW, h, turns, finalW, finalH);
+    auto pixels = rotate(std::move(rgba), outW, outH, turns, finalW, finalH);
     return Image::make(finalW, finalH, std::move(pixels));
 }
 }  // namespace
@@ -190,7 +243,8 @@ std::shared_ptr<Image> decodeStillFrame(const std::string& path, Seconds time,
         return nullptr;
     AVRational sar = kept->sample_aspect_ratio.num ? kept->sample_aspect_ratio
                                                    : stream->codecpar->sample_aspect_ratio;
-    return toImage(*kept, sar, options.appliesPreferredTrackTransform ? quarterTurns(stream) : 0);
+    return toImage(*kept, sar, options.appliesPreferredTrackTransform ? quarterTurns(stream) : 0,
+                   options.fill);
 }
 
 FfmpegStillFrames::FfmpegStillFrames(RunLoop& runLoop)
@@ -217,6 +271,9 @@ void FfmpegStillFrames::generateImageAtTime(const std::string& path, Seconds tim
         std::lock_guard lock(mutex_);
         jobs_.push_back([this, path, time, options, completion = std::move(completion)] {
             auto image = decodeStillFrame(path, time, options);
+            // The decoder's and the scaler's buffers are freed by now: give
+            // their pages back rather than keep them for the next picture.
+            malloc_trim(0);
             runLoop_.post([completion, image] {
                 if (completion)
                     completion(image);

@@ -46,9 +46,11 @@ MpvSession::MpvSession(RunLoop& runLoop, const Options& options, EventHandler ha
         {"force-window", "no"},
         {"keep-open", "yes"},
         {"keep-open-pause", "no"},
+        // Half the playing CPU is the picture conversion: one conversion
+        // thread gives the same picture for less. Fewer than four decoder
+        // threads drop frames of 4K videos on a busy machine.
+        {"zimg-threads", "1"},
         {"vd-lavc-threads", "4"},
-        {"demuxer-max-bytes", "32MiB"},
-        {"demuxer-max-back-bytes", "8MiB"},
         {"audio-display", "no"},
         {"volume-max", "100"},
         {"load-unsafe-playlists", "no"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "../video/MpvMedia.h"
 #include "X11Stacking.h"
@@ -21,14 +22,34 @@ QRect toQRect(const Rect& r) {
 }
 }  // namespace
 
+namespace {
+// A GPU the video output and hardware decoders could use. Without one, vo=gpu
+// gives up only after a few hundred milliseconds, and the decoder probes print
+// driver errors that are not the user's problem.
+bool hasRenderNode() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD"))
+            return true;
+    }
+    return false;
+}
+
+std::string fromEnvironment(const char* name, const char* withGpu, const char* withoutGpu) {
+    const char* value = std::getenv(name);
+    if (value && *value)
+        return value;
+    static const bool gpu = hasRenderNode();
+    return gpu ? withGpu : withoutGpu;
+}
+}  // namespace
+
 std::string videoOutput() {
-    const char* vo = std::getenv("PARVONEL_MPV_VO");
-    return (vo && *vo) ? vo : "gpu,x11";
+    return fromEnvironment("PARVONEL_MPV_VO", "gpu,x11", "x11");
 }
 
 std::string hardwareDecoding() {
-    const char* hwdec = std::getenv("PARVONEL_MPV_HWDEC");
-    return (hwdec && *hwdec) ? hwdec : "auto-safe";
+    return fromEnvironment("PARVONEL_MPV_HWDEC", "auto-safe", "no");
 }
 
 ViewWidget::ViewWidget(QtView& view) : view_(view) {

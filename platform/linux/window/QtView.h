@@ -116,9 +116,11 @@ class QtView : public View, public std::enable_shared_from_this<QtView> {
     double windowDim_ = 0;
 };
 
-// The video output mpv uses: $PARVONEL_MPV_VO, else "gpu,x11".
+// The video output mpv uses: $PARVONEL_MPV_VO, else "gpu,x11" on a machine
+// with a GPU render node and "x11" without.
 std::string videoOutput();
-// The hardware decoding mpv tries: $PARVONEL_MPV_HWDEC, else "auto-safe".
+// The hardware decoding mpv tries: $PARVONEL_MPV_HWDEC, else "auto-safe" with a
+// GPU render node and "no" without.
 std::string hardwareDecoding();
 
 }  // namespace platform::real

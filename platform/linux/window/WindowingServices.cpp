@@ -1,5 +1,7 @@
 #include "platform/linux/WindowingServices.h"
 
+#include <malloc.h>
+
 #include "../video/FfmpegStillFrames.h"
 #include "../video/MpvMedia.h"
 #include "../video/TurboJpegCodec.h"
@@ -16,6 +18,11 @@ std::unique_ptr<WindowServer> makeQtWindowServer(const Clock& clock) {
 }
 
 std::unique_ptr<Media> makeMpvMedia(RunLoop& runLoop, NotificationCenter& center) {
+    // Video frames, decoder buffers and still images are the big blocks of
+    // this process. Mapped one by one from 256 KiB on, each goes back to the
+    // system when freed; glibc's moving threshold would keep them in a heap
+    // that only grows as videos change.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     return std::make_unique<MpvMedia>(runLoop, center);
 }
 

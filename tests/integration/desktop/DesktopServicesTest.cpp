@@ -13,11 +13,15 @@
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <random>
 
 #include "platform/linux/DesktopServices.h"
 
@@ -26,6 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform;
 using namespace platform::real;
+
+// More property changes than the kept list sorts through in one call.
+constexpr int kMostEventsForTest = 600;
 
 // Lets the event loop run until the condition holds or the time is up.
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
@@ -126,6 +133,248 @@ TEST(WindowList, NamesThisProgramsWindowsByItsOwnName) {
     window.hide();
     EXPECT_TRUE(
         waitFor([&] { return findOwner(list->copyOnScreenWindows(), "Parvonel") == nullptr; }));
+}
+
+// Plain X windows of another client, changed the way programs and users do.
+class ProbeWindows {
+  public:
+    ProbeWindows() : c_(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        white_ = screen->white_pixel;
+        visual_ = screen->root_visual;
+    }
+    ~ProbeWindows() { xcb_disconnect(c_); }
+
+    xcb_atom_t atom(const std::string& name) {
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+            nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return a;
+    }
+    // A mapped window named by its WM_CLASS, of the given EWMH type (none: untyped).
+    xcb_window_t create(const std::string& className, const std::string& type, int x, int y) {
+        const xcb_window_t w = xcb_generate_id(c_);
+        const std::uint32_t values[] = {white_};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y), 320, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          visual_, XCB_CW_BACK_PIXEL, values);
+        const std::string wmClass = "probe" + std::string(1, '\0') + className + '\0';
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+        if (!type.empty()) {
+            const xcb_atom_t t = atom("_NET_WM_WINDOW_TYPE_" + type);
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"),
+                                XCB_ATOM_ATOM, 32, 1, &t);
+        }
+        xcb_map_window(c_, w);
+        sync();
+        return w;
+    }
+    void map(xcb_window_t w) { xcb_map_window(c_, w), sync(); }
+    void unmap(xcb_window_t w) { xcb_unmap_window(c_, w), sync(); }
+    void destroy(xcb_window_t w) { xcb_destroy_window(c_, w), sync(); }
+    void configure(xcb_window_t w, std::uint16_t mask, std::vector<std::uint32_t> values) {
+        xcb_configure_window(c_, w, mask, values.data());
+        sync();
+    }
+    // A request to the window manager about a window (or the root).
+    void ask(xcb_window_t w, const std::string& type, std::array<std::uint32_t, 5> data) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = w;
+        e.type = atom(type);
+        std::copy(data.begin(), data.end(), e.data.data32);
+        xcb_send_event(c_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+        sync();
+    }
+    void toggleState(xcb_window_t w, const std::string& state) {
+        ask(w, "_NET_WM_STATE", {2, atom("_NET_WM_STATE_" + state), 0, 1, 0});
+    }
+    void touch(xcb_window_t w, int times) {
+        for (int i = 0; i < times; ++i)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                                4, "name");
+        sync();
+    }
+    xcb_window_t root() const { return root_; }
+
+    // Nothing bigger than a pixel on screen any more: the window manager's
+    // popups (the desktop's name, a frame closing) are gone too.
+    bool screenClear() {
+        auto tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        if (tree == nullptr)
+            return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        bool clear = true;
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && clear; ++i) {
+            auto* attributes = xcb_get_window_attributes_reply(
+                c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+            auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr);
+            clear = !(attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                      geometry->width > 1 && geometry->height > 1);
+            std::free(attributes);
+            std::free(geometry);
+        }
+        std::free(tree);
+        return clear;
+    }
+
+  private:
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    std::uint32_t white_;
+    xcb_visualid_t visual_;
+};
+
+bool sameWindows(const std::vector<WindowInfo>& a, const std::vector<WindowInfo>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.ownerName == y.ownerName && x.layer == y.layer && x.bounds == y.bounds;
+    });
+}
+
+TEST(WindowList, DialogsCountLikeOrdinaryWindowsWhileMenusFloatAndDocksAreLeftOut) {
+    struct Case {
+        std::string type;
+        std::optional<int> layer;  // none: not in the list
+    };
+    const std::vector<Case> cases = {
+        {"", 0},
+        {"NORMAL", 0},
+        {"DIALOG", 0},
+        {"UTILITY", 0},
+        {"SPLASH", 0},
+        {"TOOLBAR", 0},
+        {"MENU", 3},
+        {"POPUP_MENU", 3},
+        {"TOOLTIP", 3},
+        {"NOTIFICATION", 3},
+        {"DOCK", std::nullopt},
+        {"DESKTOP", std::nullopt},
+    };
+    ProbeWindows probes;
+    std::vector<xcb_window_t> windows;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        windows.push_back(probes.create("Type" + cases[i].type, cases[i].type,
+                                        static_cast<int>(40 * i), static_cast<int>(30 * i)));
+    for (const auto updates :
+         {WindowListUpdates::KeptByEvents, WindowListUpdates::FullQueryEachCall}) {
+        auto list = makeX11WindowList("Parvonel", updates);
+        std::vector<WindowInfo> shown;
+        ASSERT_TRUE(waitFor([&] {
+            shown = list->copyOnScreenWindows();
+            return std::all_of(cases.begin(), cases.end(), [&](const Case& c) {
+                return !c.layer || findOwner(shown, "Type" + c.type) != nullptr;
+            });
+        }));
+        for (const Case& c : cases) {
+            const WindowInfo* info = findOwner(shown, "Type" + c.type);
+            if (!c.layer) {
+                EXPECT_EQ(info, nullptr) << c.type;
+                continue;
+            }
+            ASSERT_NE(info, nullptr) << c.type;
+            EXPECT_EQ(info->layer, *c.layer) << c.type;
+        }
+    }
+    for (const xcb_window_t w : windows)
+        probes.destroy(w);
+    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }));
+}
+
+// The list kept by events against a full query after each of several hundred
+// random changes: they may differ only while the window manager is acting.
+TEST(WindowList, KeptListAgreesWithAFullQueryAfterRandomChanges) {
+    ProbeWindows probes;
+    probes.ask(probes.root(), "_NET_NUMBER_OF_DESKTOPS", {2, 0, 0, 0, 0});
+    auto kept = makeX11WindowList("Parvonel");
+    auto full = makeX11WindowList("Parvonel", WindowListUpdates::FullQueryEachCall);
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < 6; ++i)
+        windows.push_back(
+            probes.create("Random" + std::to_string(i), i == 5 ? "DIALOG" : "", 100 * i, 60 * i));
+    std::vector<bool> mapped(windows.size(), true);
+    std::mt19937 random(17);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    int disagreements = 0;
+    int stepsWithWindows = 0;
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t i = static_cast<std::size_t>(pick(static_cast<int>(windows.size())));
+        const xcb_window_t w = windows[i];
+        switch (pick(10)) {
+            case 0:
+                mapped[i] ? probes.unmap(w) : probes.map(w);
+                mapped[i] = !mapped[i];
+                break;
+            case 1:
+                probes.configure(w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                                 {static_cast<std::uint32_t>(pick(1600)),
+                                  static_cast<std::uint32_t>(pick(900))});
+                break;
+            case 2:
+                probes.configure(w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 {static_cast<std::uint32_t>(50 + pick(800)),
+                                  static_cast<std::uint32_t>(50 + pick(600))});
+                break;
+            case 3:
+                probes.toggleState(w, "FULLSCREEN");
+                break;
+            case 4:
+                probes.ask(probes.root(), "_NET_CURRENT_DESKTOP",
+                           {static_cast<std::uint32_t>(pick(2)), 0, 0, 0, 0});
+                break;
+            case 5:
+                probes.ask(w, "_NET_WM_DESKTOP", {static_cast<std::uint32_t>(pick(2)), 2, 0, 0, 0});
+                break;
+            case 6:
+                probes.configure(w, XCB_CONFIG_WINDOW_STACK_MODE,
+                                 {static_cast<std::uint32_t>(pick(2) ? XCB_STACK_MODE_ABOVE
+                                                                     : XCB_STACK_MODE_BELOW)});
+                break;
+            case 7:
+                probes.toggleState(w, "ABOVE");
+                break;
+            case 8:
+                probes.ask(w, "WM_CHANGE_STATE", {3, 0, 0, 0, 0});  // minimise
+                mapped[i] = false;
+                break;
+            default:
+                probes.touch(w, kMostEventsForTest);  // a flood of events
+                break;
+        }
+        auto a = kept->copyOnScreenWindows();
+        auto b = full->copyOnScreenWindows();
+        if (sameWindows(a, b)) {
+            stepsWithWindows += a.empty() ? 0 : 1;
+            continue;
+        }
+        ++disagreements;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                a = kept->copyOnScreenWindows();
+                b = full->copyOnScreenWindows();
+                return sameWindows(a, b);
+            },
+            2000))
+            << "step " << step << ": " << a.size() << " against " << b.size() << " windows";
+    }
+    EXPECT_GE(stepsWithWindows, 30);  // the lists compared were not all empty
+    std::printf(
+        "kept list and full query differed for a moment after %d of 300 changes "
+        "(%d with windows on screen)\n",
+        disagreements, stepsWithWindows);
+    // Back to the first desktop, as the other tests expect it.
+    probes.ask(probes.root(), "_NET_CURRENT_DESKTOP", {0, 0, 0, 0, 0});
+    for (const xcb_window_t w : windows)
+        probes.destroy(w);
+    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }));
 }
 
 TEST(InputIdleTime, CountsFromTheLastInputEvent) {

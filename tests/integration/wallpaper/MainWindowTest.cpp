@@ -42,7 +42,7 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override {
         auto& prefs = PreferencesModel::sharedInstance();
         prefs.setPlaylistArray({"red.mp4", "green.mp4"});
-        prefs.setAutoChangeType(3);  // seconds
+        prefs.setAutoChangeType(parvonel::AutoChangeUnit::seconds);
         prefs.setAutoChangeCount(1);
         prefs.updateVideoPath(prefs.videoPathWithLastPath("red.mp4"), "main_screen");
     }
@@ -51,7 +51,7 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, PlayModeOneMovesToTheNextVideoAtTheEndOfAPassOnceTheIntervalHasPassed) {
-    PreferencesModel::sharedInstance().setPlaylistMode(1);
+    PreferencesModel::sharedInstance().setPlaylistMode(parvonel::PlaylistMode::inOrder);
     MainWindow window({0, 0, 1920, 1080}, kStyleMaskClosable, BackingStore::Buffered, true,
                       "main_screen");
     window.orderFront();
@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, PlayModeOneMovesToTheNextVideoAtTheEndOfAPassOnceTheInter
 }
 
 TEST_F(MainWindowTest, PlayModeZeroLoopsTheSameVideo) {
-    PreferencesModel::sharedInstance().setPlaylistMode(0);
+    PreferencesModel::sharedInstance().setPlaylistMode(parvonel::PlaylistMode::repeatCurrent);
     MainWindow window({0, 0, 1920, 1080}, kStyleMaskClosable, BackingStore::Buffered, true,
                       "main_screen");
     window.orderFront();

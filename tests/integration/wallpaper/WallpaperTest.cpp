@@ -333,6 +333,21 @@ TEST_F(WallpaperTest, StillFrameHasTheRequestedSizeAndColoursAsJpeg) {
     EXPECT_TRUE(probe::near(at(360, 150), qRgb(0, 0, 255), 30));
 }
 
+// A one-second clip, with a display matrix of a quarter turn when asked;
+// empty when ffmpeg fails.
+std::string turnedClip(const char* name, const char* lavfi, const std::vector<std::string>& options,
+                       bool turned) {
+    const std::string clip = probe::makeClip(name, lavfi, 1, options);
+    if (clip.empty() || !turned)
+        return clip;
+    // ffmpeg writes the rotation only when it copies the stream.
+    const std::string out = clip + ".turned.mp4";
+    return probe::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", clip, "-c", "copy",
+                       "-metadata:s:v:0", "rotate=90", out}) == 0
+               ? out
+               : std::string();
+}
+
 // How the frame is read: pixel aspect, rotation, the colour matrix of an
 // untagged HD picture, and a time past the end.
 TEST_F(WallpaperTest, StillFramesFollowAspectRotationAndColourMatrix) {
@@ -376,16 +391,8 @@ TEST_F(WallpaperTest, StillFramesFollowAspectRotationAndColourMatrix) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string clip = probe::makeClip(c.name, c.lavfi, 1, c.options);
+        const std::string clip = turnedClip(c.name, c.lavfi, c.options, c.rotated);
         ASSERT_FALSE(clip.empty());
-        if (c.rotated) {
-            // ffmpeg writes the rotation only when it copies the stream.
-            const std::string turned = clip + ".turned.mp4";
-            ASSERT_EQ(probe::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", clip, "-c",
-                                  "copy", "-metadata:s:v:0", "rotate=90", turned}),
-                      0);
-            clip = turned;
-        }
         StillFrameOptions options;
         options.appliesPreferredTrackTransform = c.upright;
         auto image = current().stillFrames().copyImageAtTime(clip, c.time, options);
@@ -398,6 +405,74 @@ TEST_F(WallpaperTest, StillFramesFollowAspectRotationAndColourMatrix) {
         };
         EXPECT_TRUE(probe::near(at(c.wide / 2, c.high * 3 / 4), c.colour, 8));
         EXPECT_TRUE(probe::near(at(c.wide / 2, 10), c.top.value_or(c.colour), 8));
+    }
+}
+
+// A still frame made at its final size is the picture the frame would give
+// once shown at its presentation size and resized to fill.
+TEST_F(WallpaperTest, StillFramesMadeAtTheirSizeMatchTheFrameResized) {
+    struct Case {
+        const char* name;
+        const char* lavfi;
+        std::vector<std::string> options;
+        Size presentation;
+        Size size;
+        bool turned = false;  // a display matrix of a quarter turn, applied
+    };
+    // Four colours in four columns, so a crop shows which part was kept.
+    const char* columns =
+        "color=c=red:s=80x180,pad=160:180:0:0:green,pad=240:180:0:0:blue,pad=320:180:0:0:white";
+    const Case cases[] = {
+        {"fill-wide.mp4", columns, {}, {320, 180}, {90, 90}},
+        {"fill-tall.mp4", columns, {}, {320, 180}, {320, 60}},
+        {"fill-sar.mp4", columns, {"-vf", "setsar=2"}, {640, 180}, {100, 100}},
+        {"fill-turned.mp4", columns, {}, {180, 320}, {90, 120}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = turnedClip(c.name, c.lavfi, c.options, c.turned);
+        ASSERT_FALSE(clip.empty());
+        StillFrameOptions whole;
+        whole.appliesPreferredTrackTransform = c.turned;
+        auto frame = current().stillFrames().copyImageAtTime(clip, 0.5, whole);
+        ASSERT_TRUE(frame);
+        frame->setSize(c.presentation);
+        const auto expected = frame->resizeImageWithSize(c.size.width, c.size.height);
+        StillFrameOptions direct = whole;
+        direct.fill = StillFrameFill{c.presentation, c.size};
+        const auto image = current().stillFrames().copyImageAtTime(clip, 0.5, direct);
+        ASSERT_TRUE(image && expected);
+        ASSERT_EQ(image->pixelsWide(), expected->pixelsWide());
+        ASSERT_EQ(image->pixelsHigh(), expected->pixelsHigh());
+        EXPECT_EQ(image->size(), c.size);
+        // Away from the colour edges the two agree.
+        const int w = image->pixelsWide();
+        for (int y = 2; y < image->pixelsHigh(); y += 7) {
+            for (int x = 2; x < w; x += 5) {
+                auto at = [&](const Image& i) {
+                    const auto* p = &i.rgba()[(static_cast<std::size_t>(y) * w + x) * 4];
+                    return qRgb(p[0], p[1], p[2]);
+                };
+                const QRgb a = at(*image), b = at(*expected);
+                const bool nearEdge = [&] {
+                    for (int d : {-3, 3}) {
+                        const int nx = std::clamp(x + d, 0, w - 1);
+                        const int ny = std::clamp(y + d, 0, image->pixelsHigh() - 1);
+                        const auto* p =
+                            &expected->rgba()[(static_cast<std::size_t>(y) * w + nx) * 4];
+                        const auto* q =
+                            &expected->rgba()[(static_cast<std::size_t>(ny) * w + x) * 4];
+                        if (!probe::near(qRgb(p[0], p[1], p[2]), b, 24) ||
+                            !probe::near(qRgb(q[0], q[1], q[2]), b, 24))
+                            return true;
+                    }
+                    return false;
+                }();
+                if (!nearEdge) {
+                    EXPECT_TRUE(probe::near(a, b, 24)) << x << "," << y;
+                }
+            }
+        }
     }
 }
 

@@ -120,8 +120,35 @@ done
 require_alive "the preferences"
 menu_item "$PREFERENCES"
 wait_until 10 active_is Preferences
-# The window holds the focus; Tab reaches the first box, then the fit box.
-xdotool key --delay 150 Tab Tab space
+# The window holds the focus; Tab reaches the first box (open at login).
+xdotool key --delay 150 Tab space
+entry=$XDG_CONFIG_HOME/autostart/quillmere.Brisquel.desktop
+check "the login box writes the autostart entry" wait_until 5 test -f "$entry"
+# Read as a desktop-entry parser would, the entry's command starts the
+# program: with it running, that second start answers and exits 0.
+autostart_runs() {
+  python3 - "$entry" >"$tmp/autostart.log" 2>&1 <<'PY'
+import configparser, shlex, subprocess, sys
+entry = configparser.RawConfigParser(interpolation=None)
+entry.optionxform = str
+entry.read(sys.argv[1], encoding="utf-8")
+group = entry["Desktop Entry"]
+assert group["Type"] == "Application", group["Type"]
+# Exec is quoted by the desktop-entry rules; "%%" stands for one "%".
+argv = [a.replace("%%", "%") for a in shlex.split(group["Exec"])]
+run = subprocess.run(argv, capture_output=True, text=True, timeout=20)
+print(run.stdout, run.stderr)
+sys.exit(0 if run.returncode == 0 and "already running" in run.stdout + run.stderr else 1)
+PY
+}
+check "the autostart entry's command starts the program" autostart_runs
+# The second start opened the status menu: close it, back to the window.
+sleep 1
+xdotool key Escape
+wait_until 5 active_is Preferences || xdotool windowactivate "$(window_named Preferences)"
+wait_until 5 active_is Preferences
+# Then the fit box.
+xdotool key --delay 150 Tab space
 check "the fit box writes the settings file" \
   wait_until 5 setting_is '(aspect_ratio|aspectRatio)' 1
 

@@ -112,7 +112,7 @@ TEST_F(DisplayControlTest, VolumeReachesEveryWindowEvenWhenMuting) {
 TEST_F(DisplayControlTest, UnpluggedDisplayKeepsItsWindowBehindAndReusesItWhenBack) {
     launch();
     MainWindow* second = &window(1);
-    settings().screenVideoPathDict()["second_screen_1"] = settings().playVideoPath();
+    settings().screenVideoPathDict()["second_screen_1"] = settings().ensurePlayVideoPath();
 
     useScreens({kLeft});
     ASSERT_EQ(app->windows().size(), 2u);

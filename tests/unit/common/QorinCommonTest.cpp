@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <tuple>
 
 #include "core/common/ImplementerSettings.h"
@@ -178,6 +180,14 @@ TEST_F(QorinCommonTest, JsonFilesReadAsMissingBrokenOrAnyValueAndWriteWhole) {
     EXPECT_FALSE(QorinCommon::writePreferencesCacheToFile(path, Json{{"bad", "\xff"}}));
     EXPECT_EQ(platform::readFile(path), "{\"a\": ");
     EXPECT_EQ(QorinCommon::homeDictPath(), sim.documentsRoot());
+
+    // Only regular files are read: a FIFO would block, a device never end.
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/zero", path);
+    EXPECT_EQ(QorinCommon::readJsonDictionaryFromFile(path), std::nullopt);
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(QorinCommon::readJsonDictionaryFromFile(path), std::nullopt);
 }
 
 TEST_F(QorinCommonTest, NotificationsAreDeliveredAndLogged) {

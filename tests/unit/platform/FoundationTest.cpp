@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -104,6 +108,9 @@ TEST_F(FilesTest, AtomicCopyOfAMissingSourceKeepsTheDestination) {
     ASSERT_TRUE(platform::writeFileAtomically(dest, "video"));
     EXPECT_FALSE(platform::copyFileAtomically(dir / "missing.mp4", dest));
     EXPECT_EQ(platform::readFile(dest), "video");
+    ASSERT_EQ(::mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);
+    EXPECT_FALSE(platform::copyFileAtomically(dir / "fifo.mp4", dest));  // and does not block
+    EXPECT_EQ(platform::readFile(dest), "video");
     ASSERT_TRUE(platform::writeFileAtomically(dir / "src.mp4", "other"));
     EXPECT_TRUE(platform::copyFileAtomically(dir / "src.mp4", dest));
     EXPECT_EQ(platform::readFile(dest), "other");
@@ -112,6 +119,114 @@ TEST_F(FilesTest, AtomicCopyOfAMissingSourceKeepsTheDestination) {
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir / "Videos"))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+TEST_F(FilesTest, RegularFileReadRefusesSpecialFilesAndLargeOnes) {
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "plain.json", "{}"));
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.json");
+    fs::create_symlink(dir / "plain.json", dir / "link.json");
+    fs::create_directory(dir / "folder.json");
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "big.json", std::string(65, 'x')));
+    using K = platform::Error::Kind;
+    struct Case {
+        const char* name;
+        std::optional<K> kind;  // nothing: read
+        long code;
+    } cases[] = {
+        {"plain.json", std::nullopt, 0}, {"missing.json", K::File, ENOENT},
+        {"fifo.json", K::File, 0},       {"zero.json", K::File, 0},
+        {"link.json", K::File, 0},       {"folder.json", K::File, 0},
+        {"big.json", K::TooLarge, 0},
+    };
+    for (const auto& c : cases) {
+        const auto read = platform::readRegularFile(dir / c.name, 64);
+        ASSERT_EQ(read.ok(), !c.kind) << c.name;
+        if (read.ok())
+            continue;
+        EXPECT_EQ(read.error().kind, *c.kind) << c.name;
+        EXPECT_EQ(read.error().code, c.code) << c.name;
+        EXPECT_FALSE(read.error().message.empty()) << c.name;
+        EXPECT_EQ(platform::isNoSuchFile(read.error()), c.code == ENOENT) << c.name;
+    }
+    EXPECT_EQ(*platform::readRegularFile(dir / "plain.json", 64), "{}");
+    EXPECT_EQ(platform::readRegularFile(dir / "big.json", 65)->size(), 65u);
+    platform::failNextRegularFileReadForTesting(EACCES);
+    EXPECT_EQ(platform::readRegularFile(dir / "plain.json", 64).error().code, EACCES);
+    EXPECT_TRUE(platform::readRegularFile(dir / "plain.json", 64).ok());  // only the next one
+}
+
+TEST_F(FilesTest, NewFilesTakeTheirModeFromTheUmaskOrAreTheUsersOnly) {
+    struct Case {
+        mode_t umask;
+        platform::FileAccess access;
+        mode_t mode;
+    } cases[] = {
+        {022, platform::FileAccess::shared, 0644},
+        {002, platform::FileAccess::shared, 0664},
+        {077, platform::FileAccess::shared, 0600},
+        {002, platform::FileAccess::userOnly, 0600},
+    };
+    for (const auto& c : cases) {
+        const mode_t old = ::umask(c.umask);
+        const fs::path target = dir / "modes" / "file";
+        const bool written = platform::writeFileAtomically(target, "x", c.access);
+        ::umask(old);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << std::oct << c.umask;
+    }
+}
+
+TEST_F(FilesTest, OnlyTheProgramsOwnStaleTemporaryFilesAreRemoved) {
+    const struct {
+        const char* name;
+        bool temporary;
+    } names[] = {
+        {".Preferences.json.Ab3xY9.tmp", true},
+        {".a.mp4.000000.tmp", true},
+        {".a.mp4.Ab3xY9.part", false},
+        {"Preferences.json.Ab3xY9.tmp", false},
+        {".a.mp4.Ab3x-9.tmp", false},
+        {"..Ab3xY9.tmp", false},
+        {".a.mp4.Ab3xY.tmp", false},
+        {"notes.tmp", false},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(platform::isTemporaryFileName(n.name), n.temporary) << n.name;
+        ASSERT_TRUE(platform::writeFileAtomically(dir / n.name, "12345"));
+    }
+    EXPECT_TRUE(platform::isTemporaryFileName(".a.mp4.Ab3xY9.part", ".part"));
+    // A link of that shape, and what it points at, stay.
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "target", "keep"));
+    fs::create_symlink(dir / "target", dir / ".link.Ab3xY9.tmp");
+    fs::create_directory(dir / ".folder.Ab3xY9.tmp");
+
+    const auto removed = platform::removeStaleTemporaryFiles(dir);
+    EXPECT_EQ(removed.count, 2u);
+    EXPECT_EQ(removed.bytes, 10u);
+    for (const auto& n : names)
+        EXPECT_EQ(fs::exists(dir / n.name), !n.temporary) << n.name;
+    EXPECT_TRUE(fs::is_symlink(dir / ".link.Ab3xY9.tmp"));
+    EXPECT_TRUE(fs::is_directory(dir / ".folder.Ab3xY9.tmp"));
+    EXPECT_EQ(platform::readFile(dir / "target"), "keep");
+    EXPECT_EQ(platform::removeStaleTemporaryFiles(dir / "missing").count, 0u);
+}
+
+TEST_F(FilesTest, KeepingAsideNeverReplacesAnEarlierCopy) {
+    const fs::path file = dir / "Preferences.json";
+    fs::create_directories(dir / "Preferences.json.corrupt");  // in the way
+    ASSERT_TRUE(platform::writeFileAtomically(dir / "Preferences.json.corrupt.1", "first"));
+    for (const char* text : {"second", "third"}) {
+        ASSERT_TRUE(platform::writeFileAtomically(file, text));
+        EXPECT_TRUE(platform::keepAside(file, ".corrupt").has_value());
+        EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_EQ(platform::readFile(dir / "Preferences.json.corrupt.1"), "first");
+    EXPECT_EQ(platform::readFile(dir / "Preferences.json.corrupt.2"), "second");
+    EXPECT_EQ(platform::readFile(dir / "Preferences.json.corrupt.3"), "third");
+    EXPECT_FALSE(platform::keepAside(dir / "missing.json", ".corrupt").has_value());
 }
 
 TEST(FileNameTest, UnsafeNamesAreRefused) {
@@ -139,6 +254,23 @@ TEST_F(FilesTest, UserDefaultsPersistTypedValues) {
     EXPECT_EQ(again.stringForKey("s"), "text");
     again.removeObject("s");
     EXPECT_FALSE(again.hasKey("s"));
+}
+
+TEST_F(FilesTest, UserDefaultsFromASpecialFileLiveInMemoryAndLeaveItAlone) {
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.json");
+    for (const char* name : {"fifo.json", "zero.json"}) {
+        platform::UserDefaults defaults(dir / name);  // returns at once
+        defaults.setInteger("kViewShowOnceKey", 2);
+        EXPECT_EQ(defaults.integerForKey("kViewShowOnceKey"), 2) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.json"));
+    EXPECT_TRUE(fs::is_symlink(dir / "zero.json"));
+    platform::UserDefaults fresh(dir / "new.json");
+    fresh.setInteger("kViewShowOnceKey", 2);
+    EXPECT_EQ(fs::status(dir / "new.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(LocalizationTest, KeysAreTheirOwnEnglishText) {

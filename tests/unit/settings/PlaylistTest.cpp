@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "core/common/Notifications.h"
@@ -117,6 +119,50 @@ TEST_F(PlaylistTest, RandomListKeepsTheFirstElementLast) {
     EXPECT_EQ(seen, (std::set<List>{{"b", "c", "a"}, {"c", "b", "a"}}));
 }
 
+// Counts every copy and move of an element, to tell linear work from the
+// quadratic shifting of inserting each element in the middle.
+struct CountedName {
+    static inline long operations = 0;
+    int id = 0;
+    explicit CountedName(int i) : id(i) {}
+    CountedName(const CountedName& o) : id(o.id) { ++operations; }
+    CountedName(CountedName&& o) noexcept : id(o.id) { ++operations; }
+    CountedName& operator=(const CountedName& o) {
+        id = o.id;
+        ++operations;
+        return *this;
+    }
+    CountedName& operator=(CountedName&& o) noexcept {
+        id = o.id;
+        ++operations;
+        return *this;
+    }
+};
+
+TEST_F(PlaylistTest, RandomListTakesLinearWorkAndEveryOrderOfTheRestIsAsLikely) {
+    std::vector<CountedName> names;
+    for (int i = 0; i < 20000; ++i)
+        names.emplace_back(i);
+    CountedName::operations = 0;
+    const auto shuffled = parvonel::randomList(names);
+    EXPECT_LE(CountedName::operations, 5L * static_cast<long>(names.size()));
+    EXPECT_EQ(shuffled.back().id, 0);
+    std::set<int> ids;
+    for (const auto& n : shuffled)
+        ids.insert(n.id);
+    EXPECT_EQ(ids.size(), names.size());
+
+    std::map<List, int> orders;
+    for (int i = 0; i < 2400; ++i)
+        ++orders[parvonel::randomList(List{"a", "b", "c", "d"})];
+    ASSERT_EQ(orders.size(), 6u);  // the 3! orders of b, c, d, each before a
+    for (const auto& [order, count] : orders) {
+        EXPECT_EQ(order.back(), "a");
+        EXPECT_GT(count, 300);
+        EXPECT_LT(count, 500);
+    }
+}
+
 TEST_F(PlaylistTest, SettingTheVideoAlwaysPostsAndMovesItToTheFront) {
     prefs.setPlaylistArray({"a.mp4", "b.mp4"});
     for (int i = 0; i < 2; ++i) {
@@ -151,7 +197,7 @@ TEST_F(PlaylistTest, PathsResolveToTheVideosFolderOrFallBackToTheCurrentVideo) {
     prefs.screenVideoPathDict()["second_screen_1"] = "other.mp4";
     prefs.screenVideoPathDict()["second_screen_2"] = "../..";
 
-    EXPECT_EQ(prefs.playVideoPath(), inVideos("cur.mp4"));
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), inVideos("cur.mp4"));
     EXPECT_EQ(prefs.localVideoPathWithPath("Tavrelle/Videos/other.mp4"), inVideos("other.mp4"));
     EXPECT_EQ(prefs.localVideoPathWithPath("Tavrelle/Videos/not-downloaded.mp4"),
               inVideos("cur.mp4"));
@@ -169,6 +215,12 @@ TEST_F(PlaylistTest, PathsResolveToTheVideosFolderOrFallBackToTheCurrentVideo) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(),
               "\nLocal video path: " + inVideos("cur.mp4") + "\nWeb Path: Tavrelle/Videos/cur.mp4");
+
+    // Every answer above was the same: it was logged once.
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.starts_with("\nLocal video path:"); }),
+        1);
 }
 
 TEST_F(PlaylistTest, AMissingCurrentVideoFallsBackToTheDefaultCopiedOnce) {
@@ -176,23 +228,52 @@ TEST_F(PlaylistTest, AMissingCurrentVideoFallsBackToTheDefaultCopiedOnce) {
     const std::string defaultCopy = inVideos("1_154884390000161.mp4");
     prefs.updateVideoPath("gone.mp4", "main_screen");
 
-    EXPECT_EQ(prefs.playVideoPath(), defaultCopy);
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), defaultCopy);
     EXPECT_EQ(platform::readFile(defaultCopy), "default");
     EXPECT_EQ(prefs.videoPath(), "gone.mp4");  // the current video is not changed
 
     // Already there: not copied again.
     ASSERT_TRUE(platform::writeFileAtomically(defaultCopy, "kept"));
-    EXPECT_EQ(prefs.playVideoPath(), defaultCopy);
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), defaultCopy);
     EXPECT_EQ(platform::readFile(defaultCopy), "kept");
 
     prefs.updateVideoPath("..", "main_screen");
-    EXPECT_EQ(prefs.playVideoPath(), defaultCopy);
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), defaultCopy);
 }
 
 TEST_F(PlaylistTest, WithoutTheResourceTheDefaultPathNamesAMissingFile) {
     sim.setBundle(platform::Bundle(sim.sandbox() / "Empty", {}));
-    EXPECT_EQ(prefs.playVideoPath(), inVideos("1_154884390000161.mp4"));
+    EXPECT_EQ(prefs.ensurePlayVideoPath(), inVideos("1_154884390000161.mp4"));
     EXPECT_FALSE(platform::fileExists(inVideos("1_154884390000161.mp4")));
+}
+
+TEST_F(PlaylistTest, ADisplaysLocalVideoRunsTheDefaultFallbackAtMostOnce) {
+    sim.setBundle(platform::Bundle(sim.sandbox() / "Empty", {}));  // no copy can succeed
+    putVideo("other.mp4");
+    prefs.screenVideoPathDict()["main_screen"] = "Tavrelle/Videos/other.mp4";
+    prefs.screenVideoPathDict()["second_screen_1"] = "gone.mp4";
+    const struct {
+        const char* screen;
+        std::string path;
+        std::size_t fallbacks;
+    } cases[] = {
+        {"main_screen", inVideos("other.mp4"), 0},
+        {"second_screen_1", inVideos("1_154884390000161.mp4"), 1},
+        // The same answer again is not said again.
+        {"second_screen_2", inVideos("1_154884390000161.mp4"), 0},
+    };
+    auto fallbacks = [this] {
+        const auto& lines = sim.logLines().lines;
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](auto& l) {
+            return l.rfind("\nLocal video path: ", 0) == 0;
+        }));
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = fallbacks();
+        EXPECT_EQ(prefs.localVideoPathWithScreenId(c.screen), c.path) << c.screen;
+        EXPECT_EQ(fallbacks() - before, c.fallbacks) << c.screen;
+        EXPECT_EQ(prefs.localVideoPathWithPath(prefs.getVideoPathWithScreenId(c.screen)), c.path);
+    }
 }
 
 TEST_F(PlaylistTest, ImportCopiesEachFileAndTheLastBecomesCurrent) {

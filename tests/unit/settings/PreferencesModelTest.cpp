@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cmath>
 #include <filesystem>
@@ -6,6 +10,7 @@
 #include <limits>
 
 #include "core/common/Notifications.h"
+#include "core/common/QorinCommon.h"
 #include "core/settings/PreferencesModel.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -42,7 +47,7 @@ TEST_F(PreferencesModelTest, NoFileGivesDefaultsAndTheFirstChangeWritesEveryKeyA
     EXPECT_TRUE(p.showWorkFriendly());
     EXPECT_EQ(p.idlePauseTime(), 10);
     EXPECT_EQ(p.autoChangeCount(), 3);
-    EXPECT_EQ(p.autoChangeType(), 1);
+    EXPECT_EQ(p.autoChangeType(), parvonel::AutoChangeUnit::hours);
     EXPECT_EQ(p.volumeLevel(), 100);
     EXPECT_DOUBLE_EQ(p.playbackSpeed(), 1.0);
     EXPECT_EQ(p.rounteLine(), 0);
@@ -86,8 +91,81 @@ TEST_F(PreferencesModelTest, ARejectedFileIsSetAsideAndTheDefaultsAreUsed) {
         EXPECT_EQ(p.volumeLevel(), 100) << text;
         EXPECT_TRUE(p.playlistArray().empty()) << text;
         EXPECT_FALSE(platform::fileExists(settingsFile())) << text;
-        EXPECT_EQ(platform::readFile(aside), text) << text;  // replaces the older one
+        EXPECT_EQ(platform::readFile(aside), "older") << text;  // an earlier copy stays
+        EXPECT_EQ(platform::readFile(aside.string() + ".1"), text) << text;
     }
+}
+
+TEST_F(PreferencesModelTest, ARejectedFileIsNeverDeletedEvenWhenTheAsideNameIsAFolder) {
+    writeSettings("{}");
+    fs::create_directories(settingsFile().string() + ".corrupt");
+    auto& p = PreferencesModel::sharedInstance();
+    EXPECT_EQ(platform::readFile(settingsFile().string() + ".corrupt.1"), "{}");
+    p.setVolumeLevel(30);  // and the next save writes a new file
+    sim.advance(1);
+    EXPECT_EQ(storedSettings()["volume_level"], 30);
+}
+
+TEST_F(PreferencesModelTest, AFileThatIsNoRegularFileOrUnreadableStaysAndIsNotWrittenOver) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+        {"unreadable",
+         [](const fs::path& f) {
+             ASSERT_TRUE(platform::writeFileAtomically(f, R"({"volume_level": 40})"));
+             platform::failNextRegularFileReadForTesting(EACCES);
+         }},
+    };
+    for (const auto& c : cases) {
+        platform::sim::SimPlatform fresh;
+        fs::create_directories(settingsFile().parent_path());
+        c.make(settingsFile());
+        const auto before = fs::symlink_status(settingsFile()).type();
+        auto& p = PreferencesModel::sharedInstance();
+        EXPECT_EQ(p.volumeLevel(), 100) << c.what;
+        EXPECT_TRUE(p.keepsUnreadableFile()) << c.what;
+        p.setVolumeLevel(20);
+        fresh.advance(1);
+        EXPECT_EQ(p.saveCount(), 0) << c.what;
+        EXPECT_EQ(fs::symlink_status(settingsFile()).type(), before) << c.what;
+        EXPECT_FALSE(fs::exists(settingsFile().string() + ".corrupt")) << c.what;
+        const auto& lines = fresh.logLines().lines;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("cannot be read") != std::string::npos;
+        })) << c.what;
+        if (fs::is_regular_file(settingsFile())) {
+            EXPECT_EQ(platform::readFile(settingsFile()), R"({"volume_level": 40})");
+        }
+    }
+}
+
+TEST_F(PreferencesModelTest, WhatASettingsFileMayHoldIsCapped) {
+    {
+        // Larger than any real settings file: kept aside, defaults used.
+        platform::sim::SimPlatform fresh;
+        writeSettings(R"({"video_path": ")" +
+                      std::string(parvonel::QorinCommon::kMaxJsonFileBytes, 'a') + R"("})");
+        auto& p = PreferencesModel::sharedInstance();
+        EXPECT_EQ(p.videoPath(), PreferencesModel::defaultVideoPath());
+        EXPECT_TRUE(fs::exists(settingsFile().string() + ".corrupt"));
+        EXPECT_FALSE(p.keepsUnreadableFile());
+    }
+    Json names = Json::array();
+    for (std::size_t i = 0; i <= PreferencesModel::kMaxPlaylistNames; ++i)
+        names.push_back(std::to_string(i) + ".mp4");
+    writeSettings(Json{{"playlist_array", names}}.dump());
+    auto& p = PreferencesModel::sharedInstance();
+    ASSERT_EQ(p.playlistArray().size(), PreferencesModel::kMaxPlaylistNames);
+    EXPECT_EQ(p.playlistArray().front(), "0.mp4");  // the most recent ones stay
+    EXPECT_EQ(p.shufflePlaylistArray().size(), PreferencesModel::kMaxPlaylistNames);
+    const auto& lines = sim.logLines().lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "The playlist holds 50001 names; the first 50000 are kept."),
+              lines.end());
 }
 
 TEST_F(PreferencesModelTest, StoredKeysReplaceDefaultsAndNestedModelsStartFresh) {
@@ -123,6 +201,19 @@ TEST_F(PreferencesModelTest, StoredKeysReplaceDefaultsAndNestedModelsStartFresh)
              EXPECT_EQ(p.hotkeyModel().inappScreesaver(), 12);
              EXPECT_EQ(p.hotkeyModel().pauseResume(), 0);
              EXPECT_TRUE(p.isVideoPause());
+         }},
+        {R"({"playback_speed": "1e999", "rounte_line": "-1e999", "volume_level": 40})",
+         [](const PreferencesModel& p) {
+             // Not finite: the default, as JSON could not even write it back.
+             EXPECT_DOUBLE_EQ(p.playbackSpeed(), 1.0);
+             EXPECT_EQ(p.rounteLine(), 0);
+             EXPECT_EQ(p.volumeLevel(), 40);
+         }},
+        {R"({"playlist_mode": 7, "auto_change_type": "2"})",
+         [](const PreferencesModel& p) {
+             // Codes are kept as stored, named by an enumerator or not.
+             EXPECT_EQ(p.playlistMode(), static_cast<parvonel::PlaylistMode>(7));
+             EXPECT_EQ(p.autoChangeType(), parvonel::AutoChangeUnit::minutes);
          }},
         {R"({"playlist_array": ["a.mp4", "b.mp4", "c.mp4"], "screen_video_path_dict": {"main_screen": "b.mp4"}})",
          [](const PreferencesModel& p) {
@@ -176,11 +267,12 @@ TEST_F(PreferencesModelTest, EachSetterPostsItsTagOrOnlySaves) {
          [](PreferencesModel& p) { p.setMergeExclusiveWallpaper(true); }},
         {nullptr, [](PreferencesModel& p) { p.setRounteLine(1); }},
         {"refresh_autochangetime_refreshed", [](PreferencesModel& p) { p.setAutoChangeCount(4); }},
-        {"refresh_autochangetime_refreshed", [](PreferencesModel& p) { p.setAutoChangeType(2); }},
+        {"refresh_autochangetime_refreshed",
+         [](PreferencesModel& p) { p.setAutoChangeType(parvonel::AutoChangeUnit::minutes); }},
         {"refresh_playbackspeed_refreshed", [](PreferencesModel& p) { p.setPlaybackSpeed(1.5); }},
         {"refresh_video_muted", [](PreferencesModel& p) { p.setIsVideoMute(true); }},
         {"refresh_volume_level", [](PreferencesModel& p) { p.setVolumeLevel(20); }},
-        {nullptr, [](PreferencesModel& p) { p.setPlaylistMode(2); }},
+        {nullptr, [](PreferencesModel& p) { p.setPlaylistMode(parvonel::PlaylistMode::shuffled); }},
     };
     auto& p = PreferencesModel::sharedInstance();
     for (const auto& c : cases) {
@@ -203,6 +295,8 @@ TEST_F(PreferencesModelTest, EachSetterPostsItsTagOrOnlySaves) {
     EXPECT_EQ(stored["color_model"]["a"], 50);
     EXPECT_EQ(stored["rounte_line"], 1);
     EXPECT_EQ(stored["playback_speed"], 1.5);
+    EXPECT_EQ(stored["playlist_mode"], 2);
+    EXPECT_EQ(stored["auto_change_type"], 2);
 }
 
 TEST_F(PreferencesModelTest, ABurstOfChangesIsBroadcastEachTimeAndWrittenOnceAfterTheLast) {
@@ -330,7 +424,7 @@ TEST_F(PreferencesModelTest, AutoChangeSecondsAndRouteFollowTheirTables) {
     const std::pair<std::int64_t, std::int64_t> units[] = {
         {3, 3}, {2, 180}, {1, 3 * 3600}, {0, 3 * 86400}, {7, 3 * 86400}, {-1, 3 * 86400}};
     for (auto [type, seconds] : units) {
-        p.setAutoChangeType(type);
+        p.setAutoChangeType(static_cast<parvonel::AutoChangeUnit>(type));
         EXPECT_EQ(p.autoChangeSeconds(), seconds) << type;
     }
     p.setAutoChangeCount(std::numeric_limits<std::int64_t>::max());

@@ -61,7 +61,7 @@ TEST_F(MainVideoViewTest, SetUpPlaysTheDisplaysVideoBelowAClearBlackOverlay) {
 
     // A display without an entry plays the current video.
     EXPECT_EQ(playing(*makeView("second_screen_2")),
-              platform::lastPathComponent(prefs().playVideoPath()));
+              platform::lastPathComponent(prefs().ensurePlayVideoPath()));
 }
 
 TEST_F(MainVideoViewTest, EndOfAPassLoopsOrMovesOnByModeAndInterval) {
@@ -228,7 +228,7 @@ TEST_F(MainVideoViewTest, NewVideoWithoutItsFileLoadsTheCurrentVideoAndRestartsT
     auto view = makeView();
     sim.advance(7.0);
     view->refreshVideoPath("Tavrelle/Videos/missing.mp4");
-    EXPECT_EQ(itemOf(*view).path(), prefs().playVideoPath());
+    EXPECT_EQ(itemOf(*view).path(), prefs().ensurePlayVideoPath());
     EXPECT_EQ(view->timePoint(), wholeNow());
     EXPECT_EQ(reloadRequests(), 0);  // desktop-picture option off
 }

@@ -35,8 +35,8 @@ class WallpaperFixture : public ::testing::Test {
                             std::int64_t mode, std::int64_t intervalSeconds) {
         prefs().setPlaylistArray(std::move(list));
         prefs().setShufflePlaylistArray(std::move(shuffled));
-        prefs().setPlaylistMode(mode);
-        prefs().setAutoChangeType(3);
+        prefs().setPlaylistMode(static_cast<parvonel::PlaylistMode>(mode));
+        prefs().setAutoChangeType(parvonel::AutoChangeUnit::seconds);
         prefs().setAutoChangeCount(intervalSeconds);
     }
     static void setDisplayVideo(const std::string& screenId, const std::string& name) {

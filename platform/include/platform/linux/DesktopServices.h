@@ -12,9 +12,14 @@
 
 namespace platform::real {
 
+// How the window list learns of changes: from the X server's events, asking
+// again only about the windows they name, or by a full query on every call.
+enum class WindowListUpdates { KeptByEvents, FullQueryEachCall };
+
 // The on-screen window list of the X desktop (EWMH window manager). Windows of
 // this process are reported with ownName as their owner.
-std::unique_ptr<WindowList> makeX11WindowList(std::string ownName);
+std::unique_ptr<WindowList> makeX11WindowList(
+    std::string ownName, WindowListUpdates updates = WindowListUpdates::KeptByEvents);
 
 // Input idle time from the X server's screen-saver extension.
 std::unique_ptr<InputIdleTime> makeX11InputIdleTime();
