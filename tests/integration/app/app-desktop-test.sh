@@ -148,8 +148,8 @@ check "the icon sits in the tray" wait_until 10 icon_docked
 eval "$(xdotool getwindowgeometry --shell "$(tray_panel)")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 sleep 1
-# Down three times: Import Local Video, Next Wallpaper, Pause Video.
-xdotool key --delay 150 Down Down Down Return
+# Down five times: Workshop, The Playlist, Import Local Video, Next Wallpaper, Pause Video.
+xdotool key --delay 150 Down Down Down Down Down Return
 sleep 1.5
 check "Pause Video stops the video on the first monitor" stops 0
 check "Pause Video stops the video on the second monitor" stops 1
@@ -158,7 +158,7 @@ check "the pause is saved" wait_until 5 grep -q '"is_video_pause": 1' "$settings
 require_alive "the second launch"
 check "a second launch exits at once" second_launch
 sleep 1
-xdotool key --delay 150 Down Down Down Return
+xdotool key --delay 150 Down Down Down Down Down Return
 sleep 1.5
 shot e; sleep 1; shot f
 check "Pause Video again resumes it" moving e f 0

@@ -76,12 +76,13 @@ menu_item() {
   for ((i = 0; i < $1; i++)); do keys+=(Down); done
   xdotool key --delay 120 "${keys[@]}" Return
 }
-# Enabled items from the top: Import Local Video, Next Wallpaper, Pause Video,
+# Enabled items from the top: Workshop, The Playlist, Import Local Video,
+# Next Wallpaper, Pause Video,
 # Volume Control, System Video-ScreenSaver, Preferences..., Hide Desktop Icons,
 # Displays Control, Rate Us, Contact Developer, Quit.
-SCREENSAVER=5
-PREFERENCES=6
-CONTACT=10
+SCREENSAVER=7
+PREFERENCES=8
+CONTACT=12
 
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 shown() { [ -n "$(window_named "$1")" ]; }
