@@ -54,6 +54,9 @@ cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
   }
 }
 JSON
+# The first-run hint already seen: the gallery it opens two seconds later
+# would take the focus from the windows under test.
+echo '{"kViewShowOnceKey": 2}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
 
 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
