@@ -16,6 +16,10 @@ done
 [ -n "$bus_pid" ] || { echo "the private bus was not found"; exit 77; }
 xvfb_pid=$(tr -d ' ' <"/tmp/.X${DISPLAY#:}-lock")
 
+# The first-run hint already seen: the gallery it opens would take the
+# focus from the status menu.
+echo '{"kViewShowOnceKey": 2}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
+
 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 trap 'kill "$app_pid" 2>/dev/null' EXIT
