@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/breaks/BreakRemindModel.h"
 #include "core/common/Notifications.h"
 #include "core/common/QorinCommon.h"
 #include "core/settings/ChangeTags.h"
@@ -48,7 +49,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     lastUpdateWebSetting_ = wholeSecondsNow();
     startCatalog();
     updateWebSetting();
-    // The break reminders' cycle restarts here once they exist.
+    // Every launch begins a fresh work period.
+    BreakRemindModel::sharedInstance().updateInitialTime();
     statusItem().setMenu(subMenu());
     updateShowDockIcon();
     autoCycleCheck();
@@ -262,6 +264,7 @@ void AppDelegate::applicationWillTerminate() {
     removeObservers();
     // A change whose debounced save is still waiting is written now.
     PreferencesModel::sharedInstance().savePendingPreferences();
+    BreakRemindModel::sharedInstance().savePendingRemindInfo();
     platform::log("App will terminate...");
 }
 

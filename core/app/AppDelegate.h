@@ -9,6 +9,7 @@
 #include "core/app/WindowControllerSlot.h"
 #include "core/hotkeys/Hotkey.h"
 #include "platform/Application.h"
+#include "platform/EventMonitors.h"
 #include "platform/Menu.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StatusItem.h"
@@ -29,6 +30,7 @@ struct DesktopWallpaperRefresh;
 //   AppDelegatePauseRules.cpp      pause rules
 //   AppDelegateDesktopPicture.cpp  desktop pictures
 //   AppDelegateHotkeys.cpp         global hot keys
+//   AppDelegateScreensaver.cpp     in-app screensaver
 class AppDelegate : public platform::ApplicationDelegate {
   public:
     AppDelegate();
@@ -126,7 +128,15 @@ class AppDelegate : public platform::ApplicationDelegate {
     // The registered hot keys, one per key.
     std::vector<Hotkey>& hotkeyArray() { return hotkeyArray_; }
     // --- In-app screensaver ---
+    // The introduction on first use, else every window in front of all
+    // others until the next key press or left click.
     void showScreenSaverAction();
+    void addLocalMonitorOfScreensaver();
+    void deleteLocalMonitorOfScreensaver();
+    // The monitors installed while the screensaver runs; empty otherwise.
+    const std::vector<platform::EventMonitorToken>& eventMonitorArray() const {
+        return eventMonitorArray_;
+    }
     // --- Breaks ---
     void startHaveABreak();
     void breakDidFinished();
@@ -172,6 +182,9 @@ class AppDelegate : public platform::ApplicationDelegate {
     std::shared_ptr<platform::MenuItem> pauseItem_;
     std::vector<std::shared_ptr<MainWindow>> windows_;
     std::vector<Hotkey> hotkeyArray_;
+    std::vector<platform::EventMonitorToken> eventMonitorArray_;
+    // Held weakly by callbacks that may outlive the delegate.
+    std::shared_ptr<AppDelegate*> alive_ = std::make_shared<AppDelegate*>(this);
     // Number of the latest desktop-picture refresh; a newer one stops an older.
     std::shared_ptr<std::uint64_t> desktopWallpaperPass_ = std::make_shared<std::uint64_t>(0);
     std::int64_t lastUpdateWebSetting_ = 0;

@@ -2,6 +2,7 @@
 // handlers. An area that builds a window replaces its opener here and answers
 // true for its entry in isOpenerAvailable(), which enables the menu item.
 #include "core/app/AppDelegate.h"
+#include "core/windows/BreakRemindWindowController.h"
 #include "core/windows/PreferencesWindowController.h"
 #include "core/windows/ScreenSaveWindowController.h"
 #include "library/gallery/PopularVideoWindowController.h"
@@ -33,6 +34,8 @@ bool AppDelegate::isOpenerAvailable(Opener opener) const {
         case Opener::Preferences:
         case Opener::ScreenSaverInstall:
         case Opener::ContactDeveloper:
+        case Opener::InAppScreensaver:
+        case Opener::BreakReminders:
             return true;
         default:
             return false;
@@ -53,7 +56,9 @@ void AppDelegate::goPreferencesWindowController() {
     heldController<PreferencesWindowController>(preferenceWindowController).showWindowController();
 }
 
-void AppDelegate::goBreakRemindWindowController() {}
+void AppDelegate::goBreakRemindWindowController() {
+    heldController<BreakRemindWindowController>(breakRemindWindowController).showWindowController();
+}
 
 void AppDelegate::goScreenSaveWindowController() {
     heldController<ScreenSaveWindowController>(screensaveWindowControllr).showWindowController();
@@ -65,11 +70,5 @@ void AppDelegate::showDeveloperWindow() {
         heldController<DeveloperWindowController>(developerWindowController).showWindowController();
     });
 }
-
-void AppDelegate::showScreenSaverAction() {}
-
-void AppDelegate::startHaveABreak() {}
-
-void AppDelegate::breakDidFinished() {}
 
 }  // namespace parvonel

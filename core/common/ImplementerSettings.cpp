@@ -30,10 +30,17 @@ void readRegion(const nlohmann::json& regions, const char* key, StorageRegion& r
     }
 }
 
+constexpr std::size_t kLongestSettingsFile = 1 << 20;
+
 void overlay(ImplementerSettings& s, const std::filesystem::path& file) {
-    auto text = platform::readFile(file);
-    if (!text)
+    // Only a regular file of a settings file's size: a FIFO or a device in its
+    // place must not block the start.
+    auto text = platform::readRegularFile(file, kLongestSettingsFile);
+    if (!text) {
+        if (!platform::isNoSuchFile(text.error()))
+            platform::log("Ignoring settings file " + file.string() + ": " + text.error().message);
         return;
+    }
     auto json = nlohmann::json::parse(*text, nullptr, false);
     if (!json.is_object()) {
         platform::log("Ignoring settings file that is not a JSON object: " + file.string());

@@ -1,7 +1,8 @@
-#include "core/common/QorinNotificationManager.h"
 #include "core/settings/PreferencesModel.h"
+#include "platform/Alert.h"
 #include "platform/Format.h"
 #include "platform/Platform.h"
+#include "platform/ViewFactory.h"
 
 namespace parvonel {
 
@@ -9,8 +10,11 @@ namespace {
 // The registration is only logged where it was first built; a user who ticked
 // the option would then believe the program starts at login when it will not.
 void warnLoginItemFailed(const std::string& reason) {
-    QorinNotificationManager::sharedInstance().sendNotification(
-        platform::localized("Open at Login could not be set"), reason);
+    platform::AlertRequest alert;
+    alert.style = platform::AlertStyle::Warning;
+    alert.messageText = platform::localized("Open at Login could not be set");
+    alert.informativeText = reason;
+    platform::current().views().alerts().beginSheet(alert, nullptr, [](int) {});
 }
 }  // namespace
 

@@ -93,7 +93,14 @@ QorinDataManager::VideoList QorinDataManager::localList(const Catalog& catalog) 
     const std::string& cachePath = catalog.exclusive ? cacheExclusivePath_ : cachePopurlarPath_;
     std::optional<std::string> data;
     if (!cachePath.empty() && platform::fileExists(cachePath)) {
-        data = platform::readFile(cachePath);
+        // Only a regular file within a list's cap: a FIFO or a link to a
+        // device in its place would block the start or fill memory.
+        auto cached = platform::readRegularFile(cachePath, HttpClient::kListSizeCap);
+        if (cached)
+            data = std::move(*cached);
+        else
+            platform::log("Ignoring the catalog cache " + cachePath + ": " +
+                          cached.error().message);
     } else {
         // No cache of this version: caches of earlier versions go.
         if (!cachePath.empty()) {

@@ -1,6 +1,5 @@
 #include "library/storage/OssAccessKeyPair.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 
 namespace parvonel {
@@ -61,35 +61,18 @@ OssAccessKeyPairLoad loadOssAccessKeyPairFile(const std::filesystem::path& file)
     };
     if (!S_ISREG(before.st_mode) || before.st_uid != ::geteuid() || (before.st_mode & 077) != 0)
         return refused();
-    if (before.st_size > kLongestCredentialsFile)
-        return problem("Refusing the storage key pair file " + name + ": it is too large.");
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // The read itself judges the opened file again (regular, no link, the same
+    // file, within the cap), so a swap after the check above gains nothing.
+    auto read = platform::readRegularFile(file, static_cast<std::size_t>(kLongestCredentialsFile));
+    if (!read) {
+        if (read.error().kind == platform::Error::Kind::TooLarge)
+            return problem("Refusing the storage key pair file " + name + ": it is too large.");
+        if (read.error().code == 0)
+            return refused();
         return problem("Cannot read the storage key pair file " + name + ": " +
-                       std::strerror(errno));
-    struct stat st {};
-    std::string text;
-    bool ok = ::fstat(fd, &st) == 0;
-    // The file opened must be the one judged.
-    if (ok && (st.st_dev != before.st_dev || st.st_ino != before.st_ino || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return refused();
+                       read.error().message);
     }
-    char buffer[4096];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-        ok = text.size() <= static_cast<std::size_t>(kLongestCredentialsFile);
-    }
-    ::close(fd);
-    if (!ok)
-        return problem("Cannot read the storage key pair file " + name + ".");
+    const std::string& text = *read;
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (!json.is_object() || !json.contains("access_key_id") ||
         !json.contains("access_key_secret") || !json["access_key_id"].is_string() ||

@@ -9,15 +9,33 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 namespace {
 std::atomic<bool> failNextRename{false};
-std::atomic<int> failNextRead{0};
+// Test hook: one injected read failure, for one path.
+struct InjectedReadFailure {
+    std::mutex mutex;
+    int error = 0;
+    std::filesystem::path path;
+};
+InjectedReadFailure& injectedReadFailure() {
+    static InjectedReadFailure failure;
+    return failure;
+}
+int takeInjectedReadFailure(const std::filesystem::path& path) {
+    auto& failure = injectedReadFailure();
+    std::lock_guard lock(failure.mutex);
+    if (failure.error == 0 || failure.path != path)
+        return 0;
+    return std::exchange(failure.error, 0);
+}
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -190,7 +208,7 @@ bool isNoSuchFile(const Error& error) {
 }
 
 Result<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    if (const int injected = failNextRead.exchange(0))
+    if (const int injected = takeInjectedReadFailure(path))
         return errnoError(injected, "open");
     struct stat before {};
     if (::lstat(path.c_str(), &before) != 0)
@@ -309,8 +327,11 @@ void failNextAtomicRenameForTesting() {
     failNextRename = true;
 }
 
-void failNextRegularFileReadForTesting(int error) {
-    failNextRead = error;
+void failNextRegularFileReadForTesting(int error, const std::filesystem::path& path) {
+    auto& failure = injectedReadFailure();
+    std::lock_guard lock(failure.mutex);
+    failure.error = error;
+    failure.path = path;
 }
 
 }  // namespace platform

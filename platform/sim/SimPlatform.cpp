@@ -35,6 +35,7 @@ SimPlatform::SimPlatform() : sandbox_(makeSandbox()) {
     desktopPicture_ = std::make_unique<SimDesktopPicture>();
     hotKeys_ = std::make_unique<SimHotKeyCenter>();
     loginItems_ = std::make_unique<SimLoginItems>();
+    eventMonitors_ = std::make_unique<SimEventMonitors>();
     screens_ = std::make_unique<SimScreens>(defaultCenter_);
     windowServer_ = std::make_unique<SimWindowServer>(*clock_);
     media_ = std::make_unique<SimMedia>(*runLoop_, *clock_, defaultCenter_);

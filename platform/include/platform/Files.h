@@ -93,8 +93,8 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file
 // as if the process had died before the rename.
 void failNextAtomicRenameForTesting();
 
-// Test hook: the next readRegularFile fails with this errno (tests run as a
-// user whom no file mode stops).
-void failNextRegularFileReadForTesting(int error);
+// Test hook: the next readRegularFile of this path fails with this errno
+// (tests run as a user whom no file mode stops).
+void failNextRegularFileReadForTesting(int error, const std::filesystem::path& path);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/DesktopPicture.h"
+#include "platform/EventMonitors.h"
 #include "platform/HotKeys.h"
 #include "platform/HttpTransport.h"
 #include "platform/Image.h"
@@ -68,6 +69,7 @@ class Platform {
     DesktopPicture& desktopPicture() { return *desktopPicture_; }
     HotKeyCenter& hotKeys() { return *hotKeys_; }
     LoginItems& loginItems() { return *loginItems_; }
+    EventMonitors& eventMonitors() { return *eventMonitors_; }
     Application& application() { return *application_; }
     StatusBar& statusBar() { return *statusBar_; }
     ViewFactory& views() { return *views_; }
@@ -137,6 +139,7 @@ class Platform {
     std::unique_ptr<DesktopPicture> desktopPicture_;
     std::unique_ptr<HotKeyCenter> hotKeys_;
     std::unique_ptr<LoginItems> loginItems_;
+    std::unique_ptr<EventMonitors> eventMonitors_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<StatusBar> statusBar_;
     std::unique_ptr<ViewFactory> views_;

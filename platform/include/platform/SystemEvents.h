@@ -10,6 +10,12 @@ inline constexpr const char* kWorkspaceDidWakeNotification = "NSWorkspaceDidWake
 inline constexpr const char* kWorkspaceWillSleepNotification = "NSWorkspaceWillSleepNotification";
 inline constexpr const char* kWorkspaceWillPowerOffNotification =
     "NSWorkspaceWillPowerOffNotification";
+// The displays went to sleep (screen saver, power saving, system sleep) or
+// woke again.
+inline constexpr const char* kWorkspaceScreensDidSleepNotification =
+    "NSWorkspaceScreensDidSleepNotification";
+inline constexpr const char* kWorkspaceScreensDidWakeNotification =
+    "NSWorkspaceScreensDidWakeNotification";
 // On the distributed centre:
 inline constexpr const char* kScreenIsLockedNotification = "com.apple.screenIsLocked";
 inline constexpr const char* kScreenIsUnlockedNotification = "com.apple.screenIsUnlocked";

@@ -8,6 +8,7 @@
 #include "platform/linux/AppServices.h"
 #include "platform/linux/CurlHttpTransport.h"
 #include "platform/linux/DesktopServices.h"
+#include "platform/linux/InputServices.h"
 #include "platform/linux/QtRunLoop.h"
 #include "platform/linux/WindowingServices.h"
 
@@ -72,6 +73,7 @@ LinuxPlatform::LinuxPlatform() {
     desktopPicture_ = makeX11DesktopPicture();
     hotKeys_ = makeX11HotKeyCenter();
     loginItems_ = makeLoginItems(*bundle_);
+    eventMonitors_ = makeXInputEventMonitors();
     screens_ = makeQtScreens(defaultCenter_);
     windowServer_ = makeQtWindowServer(*clock_);
     media_ = makeMpvMedia(*runLoop_, defaultCenter_);
@@ -82,6 +84,7 @@ LinuxPlatform::LinuxPlatform() {
     views_ = makeQtViews();
     httpTransport_ = std::make_unique<CurlHttpTransport>(*runLoop_);
     systemEvents_ = makeSystemEventSource(workspaceCenter_, distributedCenter_);
+    screensSleep_ = makeX11ScreensSleepSource(workspaceCenter_);
     setCurrent(this);
 }
 

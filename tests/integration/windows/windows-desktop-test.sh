@@ -80,12 +80,12 @@ menu_item() {
   xdotool key --delay 120 "${keys[@]}" Return
 }
 # Enabled items from the top: Workshop, The Playlist, Import Local Video,
-# Next Wallpaper, Pause Video,
-# Volume Control, System Video-ScreenSaver, Preferences..., Hide Desktop Icons,
+# Next Wallpaper, Pause Video, Volume Control, System Video-ScreenSaver,
+# In-app ScreenSaver, Preferences..., Break Reminders, Hide Desktop Icons,
 # Displays Control, Rate Us, Contact Developer, Quit.
 SCREENSAVER=7
-PREFERENCES=8
-CONTACT=12
+PREFERENCES=9
+CONTACT=14
 
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 shown() { [ -n "$(window_named "$1")" ]; }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -261,6 +263,23 @@ TEST_F(CatalogManagerTest, ElementsThatAreNoSafeRecordAreSkipped) {
     ASSERT_EQ(list->size(), 2u);
     EXPECT_EQ((*list)[0].videoName(), "ok1.mp4");
     EXPECT_EQ((*list)[1].videoName(), "ok4.mp4");
+}
+
+TEST_F(CatalogManagerTest, ACacheThatIsNoRegularFileIsNeverRead) {
+    world.builtIn("tavrellelist100", seal(listText(5)));
+    world.manager().commInit();
+    const fs::path cache = world.manager().cachePopurlarPath();
+    // A FIFO would block the start for good; a link to /dev/zero would fill memory.
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", cache); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove(cache);
+        make();
+        EXPECT_TRUE(world.manager().allVideoListFromLocal()->empty());
+    }
 }
 
 TEST_F(CatalogManagerTest, UnreadableListsGiveAnEmptyList) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/common/ImplementerSettings.h"
 #include "platform/Files.h"
@@ -58,6 +59,20 @@ TEST(ImplementerSettingsTest, OnlyHttpsOrLoopbackHttpAddressesAreAllowed) {
     for (const auto& c : cases) {
         EXPECT_EQ(ImplementerSettings::isAllowedAddress(c.url), c.allowed) << c.url;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImplementerSettingsTest, AUserFileThatIsNoRegularFileIsIgnored) {
+    platform::sim::SimPlatform sim;
+    const auto resources = sim.mainBundle().resourcesPath() / "config" / "settings.json";
+    const auto plain = ImplementerSettings::load(resources, std::nullopt);
+    auto user = sim.sandbox() / "user-settings.json";
+    ASSERT_EQ(::mkfifo(user.c_str(), 0600), 0);  // read as a file, it would block for good
+    EXPECT_EQ(ImplementerSettings::load(resources, user).hongkong.httpsBase,
+              plain.hongkong.httpsBase);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/LoginItems.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/sim/SimViews.h"
 #include "unit/app/AppDelegateFixture.h"
 #include "unit/settings/ChangeTagRecorder.h"
 
@@ -120,9 +121,13 @@ TEST_F(LoginItemTest, EachVersionRegistersItsWayAndLogsAsBefore) {
         EXPECT_EQ(p.openWhenLogin(), c.flag) << c.label;
         EXPECT_EQ(tags.tags, std::vector<std::string>{"refresh_openwhenlogin_refreshed"})
             << c.label;
-        EXPECT_EQ(fresh.notifications().delivered.size(), c.warned ? 1u : 0u) << c.label;
-        if (c.warned && c.failure) {
-            EXPECT_EQ(fresh.notifications().delivered.front().message, *c.failure) << c.label;
+        const auto& warnings = fresh.simViews().alerts().shown;
+        EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u) << c.label;
+        if (c.warned) {
+            EXPECT_EQ(warnings.front().alert.style, platform::AlertStyle::Warning) << c.label;
+            if (c.failure) {
+                EXPECT_EQ(warnings.front().alert.informativeText, *c.failure) << c.label;
+            }
         }
     }
 }

@@ -151,7 +151,8 @@ TEST_F(FilesTest, RegularFileReadRefusesSpecialFilesAndLargeOnes) {
     }
     EXPECT_EQ(*platform::readRegularFile(dir / "plain.json", 64), "{}");
     EXPECT_EQ(platform::readRegularFile(dir / "big.json", 65)->size(), 65u);
-    platform::failNextRegularFileReadForTesting(EACCES);
+    platform::failNextRegularFileReadForTesting(EACCES, dir / "plain.json");
+    EXPECT_TRUE(platform::readRegularFile(dir / "big.json", 65).ok());  // another file reads
     EXPECT_EQ(platform::readRegularFile(dir / "plain.json", 64).error().code, EACCES);
     EXPECT_TRUE(platform::readRegularFile(dir / "plain.json", 64).ok());  // only the next one
 }

@@ -117,7 +117,7 @@ TEST_F(PreferencesModelTest, AFileThatIsNoRegularFileOrUnreadableStaysAndIsNotWr
         {"unreadable",
          [](const fs::path& f) {
              ASSERT_TRUE(platform::writeFileAtomically(f, R"({"volume_level": 40})"));
-             platform::failNextRegularFileReadForTesting(EACCES);
+             platform::failNextRegularFileReadForTesting(EACCES, f);
          }},
     };
     for (const auto& c : cases) {

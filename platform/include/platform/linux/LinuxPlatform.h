@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 
 #include "platform/linux/AppServices.h"
+#include "platform/linux/InputServices.h"
 
 namespace platform::real {
 
@@ -20,6 +21,7 @@ class LinuxPlatform : public Platform {
 
   private:
     std::unique_ptr<SystemEventSource> systemEvents_;
+    std::unique_ptr<ScreensSleepSource> screensSleep_;
 };
 
 }  // namespace platform::real

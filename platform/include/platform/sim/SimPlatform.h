@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimEventMonitors.h"
 #include "platform/sim/SimHttpTransport.h"
 #include "platform/sim/SimInterface.h"
 #include "platform/sim/SimLoginItems.h"
@@ -48,6 +49,7 @@ class SimPlatform : public Platform {
     }
     SimHotKeyCenter& simHotKeys() { return static_cast<SimHotKeyCenter&>(hotKeys()); }
     SimLoginItems& simLoginItems() { return static_cast<SimLoginItems&>(loginItems()); }
+    SimEventMonitors& simEventMonitors() { return static_cast<SimEventMonitors&>(eventMonitors()); }
     SimScreens& simScreens() { return static_cast<SimScreens&>(screens()); }
     SimWindowServer& simWindowServer() { return static_cast<SimWindowServer&>(windowServer()); }
     SimMedia& simMedia() { return static_cast<SimMedia&>(media()); }
