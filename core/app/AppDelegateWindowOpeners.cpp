@@ -5,7 +5,6 @@
 #include "core/windows/BreakRemindWindowController.h"
 #include "core/windows/PreferencesWindowController.h"
 #include "core/windows/ScreenSaveWindowController.h"
-#include "library/gallery/PopularVideoWindowController.h"
 #include "platform/Platform.h"
 
 namespace parvonel {
@@ -18,19 +17,10 @@ C& heldController(WindowControllerSlot& slot) {
         slot.hold(std::make_shared<C>());
     return *slot.get<C>();
 }
-
-// One gallery at a time: an existing one is shown on the tab it has.
-void showGallery(WindowControllerSlot& slot, std::int64_t type) {
-    if (!slot.get<PopularVideoWindowController>())
-        slot.hold(std::make_shared<PopularVideoWindowController>(type));
-    slot.get<PopularVideoWindowController>()->showWindowController();
-}
 }  // namespace
 
 bool AppDelegate::isOpenerAvailable(Opener opener) const {
     switch (opener) {
-        case Opener::Workshop:
-        case Opener::Playlist:
         case Opener::Preferences:
         case Opener::ScreenSaverInstall:
         case Opener::ContactDeveloper:
@@ -42,13 +32,9 @@ bool AppDelegate::isOpenerAvailable(Opener opener) const {
     }
 }
 
-void AppDelegate::goPopularWindowController() {
-    showGallery(popularWindowController, 2);
-}
+void AppDelegate::goPopularWindowController() {}
 
-void AppDelegate::goPlaylistWindowController() {
-    showGallery(popularWindowController, 1);
-}
+void AppDelegate::goPlaylistWindowController() {}
 
 void AppDelegate::goExclusiveWindowController() {}
 

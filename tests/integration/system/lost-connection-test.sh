@@ -16,10 +16,6 @@ done
 [ -n "$bus_pid" ] || { echo "the private bus was not found"; exit 77; }
 xvfb_pid=$(tr -d ' ' <"/tmp/.X${DISPLAY#:}-lock")
 
-# The first-run hint already seen: the gallery it opens would take the
-# focus from the status menu.
-echo '{"kViewShowOnceKey": 2}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
-
 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 trap 'kill "$app_pid" 2>/dev/null' EXIT
@@ -37,7 +33,7 @@ eval "$(xdotool getwindowgeometry --shell "$(tray_panel)")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 sleep 1
 # Pause Video: its save waits a second.
-xdotool key --delay 150 Down Down Down Down Down Return
+xdotool key --delay 150 Down Down Down Return
 sleep 0.3
 kill -KILL "$xvfb_pid" "$bus_pid"
 

@@ -54,9 +54,6 @@ cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
   }
 }
 JSON
-# The first-run hint already seen: the gallery it opens two seconds later
-# would take the focus from the windows under test.
-echo '{"kViewShowOnceKey": 2}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
 
 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
@@ -79,13 +76,13 @@ menu_item() {
   for ((i = 0; i < $1; i++)); do keys+=(Down); done
   xdotool key --delay 120 "${keys[@]}" Return
 }
-# Enabled items from the top: Workshop, The Playlist, Import Local Video,
-# Next Wallpaper, Pause Video, Volume Control, System Video-ScreenSaver,
-# In-app ScreenSaver, Preferences..., Break Reminders, Hide Desktop Icons,
-# Displays Control, Rate Us, Contact Developer, Quit.
-SCREENSAVER=7
-PREFERENCES=9
-CONTACT=14
+# Enabled items from the top: Import Local Video, Next Wallpaper, Pause Video,
+# Volume Control, System Video-ScreenSaver, In-app ScreenSaver, Preferences...,
+# Break Reminders, Hide Desktop Icons, Displays Control, Rate Us, Contact
+# Developer, Quit.
+SCREENSAVER=5
+PREFERENCES=7
+CONTACT=12
 
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 shown() { [ -n "$(window_named "$1")" ]; }

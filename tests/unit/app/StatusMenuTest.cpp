@@ -14,8 +14,8 @@ TEST_F(StatusMenuTest, MenuHasItsItemsInOrderWithLaterWindowsDisabled) {
         bool enabled;
     };
     const Row rows[] = {
-        {"Workshop", true},
-        {"The Playlist", true},
+        {"Workshop", false},
+        {"The Playlist", false},
         {"Import Local Video", true},
         {nullptr, false},
         {"Next Wallpaper", true},
