@@ -29,6 +29,7 @@ const std::pair<const char*, Type> kClasses[] = {
     {"MouseMoveImageView", Type::ImageView},
     {"QProgressBar", Type::ProgressIndicator},
     {"CellGrid", Type::Grid},
+    {"Panel", Type::Panel},
 };
 
 // The value of <property name="..."> directly under a widget or item.
