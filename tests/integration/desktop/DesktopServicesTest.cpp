@@ -289,7 +289,8 @@ TEST(WindowList, DialogsCountLikeOrdinaryWindowsWhileMenusFloatAndDocksAreLeftOu
     }
     for (const xcb_window_t w : windows)
         probes.destroy(w);
-    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }));
+    // Openbox may still show a popup of the last change; a loaded machine is slow.
+    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }, 20000));
 }
 
 // The list kept by events against a full query after each of several hundred
@@ -377,7 +378,8 @@ TEST(WindowList, KeptListAgreesWithAFullQueryAfterRandomChanges) {
     probes.ask(probes.root(), "_NET_CURRENT_DESKTOP", {0, 0, 0, 0, 0});
     for (const xcb_window_t w : windows)
         probes.destroy(w);
-    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }));
+    // Openbox may still show a popup of the last change; a loaded machine is slow.
+    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }, 20000));
 }
 
 TEST(InputIdleTime, CountsFromTheLastInputEvent) {
