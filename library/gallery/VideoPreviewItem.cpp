@@ -67,7 +67,7 @@ std::string previewImageAddress(const std::string& path, std::int64_t timePoint)
 
 void addImageToView(platform::LayoutView& view, const std::string& control, const std::string& path,
                     std::int64_t timePoint,
-                    std::function<void(std::optional<platform::Error>)> completBlock) {
+                    const std::function<void(std::optional<platform::Error>)>& completBlock) {
     view.setImage(control, imagePath(kPlaceholderImage));
     ImageLoader::sharedInstance().load(
         &view, previewImageAddress(path, timePoint), true,
@@ -178,7 +178,8 @@ void VideoPreviewItem::previewImageFailed(const platform::Error& error) {
             platform::lastPathComponent(key));
         platform::current().stillFrames().generateImageAtTime(
             path, 10.0, platform::StillFrameOptions{true},
-            [this, alive = std::weak_ptr<int>(alive_)](std::shared_ptr<platform::Image> frame) {
+            [this,
+             alive = std::weak_ptr<int>(alive_)](const std::shared_ptr<platform::Image>& frame) {
                 if (!alive.lock() || !frame)
                     return;
                 auto fitted = frame->resizeImageWithSize(cellSize().width, cellSize().height);

@@ -23,7 +23,7 @@ std::string previewImageAddress(const std::string& path, std::int64_t timePoint)
 // loader's error, or nothing on success.
 void addImageToView(platform::LayoutView& view, const std::string& control, const std::string& path,
                     std::int64_t timePoint,
-                    std::function<void(std::optional<platform::Error>)> completBlock = {});
+                    const std::function<void(std::optional<platform::Error>)>& completBlock = {});
 
 // One cell of the gallery windows: one record's picture, tag line and the
 // buttons of its download state. Works on a view it does not own (a cell of
