@@ -12,6 +12,7 @@
 #include "core/app/AppDelegate.h"
 #include "core/common/ImplementerSettings.h"
 #include "core/settings/PreferencesModel.h"
+#include "library/common/QorinLibraryServices.h"
 #include "platform/Format.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/LostConnection.h"
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Core asks the library through the services installed here.
+    parvonel::QorinLibraryServices library;
+    parvonel::LibraryServicesInstallation libraryInstalled(library);
     platform::real::LinuxPlatform linuxPlatform;
     linuxPlatform.desktopWorkspace().setReviewURL(reviewURL());
     auto& app = linuxPlatform.application();

@@ -85,5 +85,14 @@ int main(int argc, char** argv) {
     preferences.savePreferences();
     write(out / "settings" / "edited.json",
           platform::readFile(parvonel::PreferencesModel::preferencesPath()).value_or("{}"));
+
+    // Every window layout as it ships.
+    std::error_code ec;
+    for (fs::directory_iterator it(resources / "layouts", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->path().extension() == ".ui")
+            write(out / "layout" / it->path().filename(),
+                  platform::readFile(it->path()).value_or(""));
+    }
     return lists > 0 ? 0 : 1;
 }

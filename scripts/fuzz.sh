@@ -15,7 +15,7 @@ if [ "${1:-}" = "--tally" ]; then tally=1; shift; fi
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(catalog_container signed_catalog wallpaper_record settings)
+[ ${#targets[@]} -gt 0 ] || targets=(catalog_container signed_catalog wallpaper_record settings layout)
 
 passed=0
 failed=0

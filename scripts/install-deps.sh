@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake ninja-build g++ pkg-config clang-format git ca-certificates clang libclang-rt-14-dev
+  cmake ninja-build g++ pkg-config clang-format clang-tidy git ca-certificates clang libclang-rt-14-dev
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
@@ -14,7 +14,7 @@ packages=(
   libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libturbojpeg0-dev qt6-tools-dev libpugixml-dev libqt6opengl6-dev libsimdjson-dev
   # tools used by the build scripts and the tests
-  ffmpeg mpv python3 xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
+  ffmpeg mpv python3 python3-gi gir1.2-atspi-2.0 at-spi2-core xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
   imagemagick xclip dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl
   xdg-utils desktop-file-utils appstream
   xscreensaver

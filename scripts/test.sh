@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: the unit, tool and
-# integration tests in a debug build, then the unit tests again with address
-# and undefined-behaviour sanitizers. Ends with "N passed, N failed".
+# Installs what is needed, checks the sources (layering, format, clang-tidy),
+# builds, and runs every test: the unit, tool and integration tests in a
+# debug build, then the unit tests again with address and undefined-behaviour
+# sanitizers. Each check counts as one test. Ends with "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,9 +40,26 @@ run_suite() {  # preset, parallel jobs, ctest arguments...
     rm -f "$log"
 }
 
+run_check() {  # name, command...: one test each
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        echo "check $name failed"
+        failed=$((failed + 1))
+    fi
+}
+
+# The source checks first: they need no build.
+run_check layering bash scripts/checks/layering.sh
+run_check format bash scripts/checks/format.sh
+
 # Unit tests side by side; the real-desktop tests one at a time, since each
 # plays video under its own X server and their timings must not starve.
 run_suite debug "$jobs" -LE integration
+# clang-tidy reads the debug build's compile commands.
+run_check tidy env TIDY_JOBS="$jobs" bash scripts/checks/tidy.sh build
 run_suite debug 1 -L integration
 run_suite asan "$jobs" -L unit
 eval "$(bash scripts/fuzz.sh --tally)"  # each fuzz target for 30 s: one result each

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/breaks/BreakRemindModel.h"
+#include "core/common/LibraryServices.h"
 #include "core/common/Notifications.h"
 #include "core/common/QorinCommon.h"
 #include "core/settings/ChangeTags.h"
@@ -10,8 +11,6 @@
 #include "core/settings/StaleTemporaryFiles.h"
 #include "core/wallpaper/MainWindow.h"
 #include "core/windows/StatusItemViewController.h"
-#include "library/catalog/QorinDataManager.h"
-#include "library/remote/QorinWebPreferenceModel.h"
 #include "platform/Platform.h"
 #include "platform/SystemEvents.h"
 
@@ -68,11 +67,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::startCatalog() {
-    QorinDataManager::sharedInstance().commInit();
+    libraryServices().commInit();
 }
 
 void AppDelegate::updateWebSetting() {
-    QorinWebPreferenceModel::sharedInstance().updateWebSetting();
+    libraryServices().updateWebSetting();
 }
 
 void AppDelegate::showAlertWindow(bool flag) {
@@ -182,6 +181,28 @@ bool AppDelegate::applicationShouldHandleReopen(bool) {
 
 std::shared_ptr<platform::Menu> AppDelegate::applicationDockMenu() {
     return subMenu();
+}
+
+WindowControllerSlot& AppDelegate::slotToHold(WindowSlot slot) {
+    switch (slot) {
+        case WindowSlot::Popular:
+            return popularWindowController;
+        case WindowSlot::Preference:
+            return preferenceWindowController;
+        case WindowSlot::Developer:
+            return developerWindowController;
+        case WindowSlot::Screensave:
+            return screensaveWindowControllr;
+        case WindowSlot::BreakRemind:
+            return breakRemindWindowController;
+        case WindowSlot::Exclusive:
+            break;
+    }
+    return exclusiveWindowController;
+}
+
+const WindowControllerSlot& AppDelegate::windowControllerSlot(WindowSlot slot) const {
+    return const_cast<AppDelegate*>(this)->slotToHold(slot);
 }
 
 void AppDelegate::subWindowWillClose(const platform::Notification& notification) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/app/DesktopPictureUpdater.h"
 #include "core/app/WindowControllerSlot.h"
 #include "core/hotkeys/Hotkey.h"
 #include "platform/Application.h"
@@ -17,28 +18,34 @@
 namespace parvonel {
 
 class MainWindow;
-struct DesktopWallpaperRefresh;
 
 // The root object of the program: start-up, the 1.5-second main loop, system
 // events, the settings-change router, the status item and menu, display
 // control, the Dock-icon policy and tear-down. One instance, main thread only.
-//
-// Operations of other areas live in their own files:
-//   AppDelegate.cpp            life cycle, observers, main loop, system events
-//   AppDelegateDisplays.cpp    windows per display, sound, pause, next/previous
-//   AppDelegateStatusMenu.cpp  status item, menu and window openers
-//   AppDelegatePauseRules.cpp      pause rules
-//   AppDelegateDesktopPicture.cpp  desktop pictures
-//   AppDelegateHotkeys.cpp         global hot keys
-//   AppDelegateScreensaver.cpp     in-app screensaver
+// Declarations are grouped by the file that defines them.
 class AppDelegate : public platform::ApplicationDelegate {
   public:
+    // The top-level window controllers, each held until its window closes.
+    enum class WindowSlot { Popular, Preference, Developer, Screensave, BreakRemind, Exclusive };
+
+    // Menu entries whose windows or actions other areas build; an entry stands
+    // disabled until isOpenerAvailable() answers true for it.
+    enum class Opener {
+        Workshop,
+        Playlist,
+        ScreenSaverInstall,
+        InAppScreensaver,
+        Preferences,
+        BreakReminders,
+        ContactDeveloper
+    };
+
+    // --- AppDelegate.cpp: life cycle, observers, main loop, system events ---
     AppDelegate();
     ~AppDelegate() override;
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // --- Life cycle ---
     void applicationDidFinishLaunching() override;
     void applicationWillTerminate() override;
     void applicationDidChangeScreenParameters() override;
@@ -60,8 +67,12 @@ class AppDelegate : public platform::ApplicationDelegate {
 
     // Whole seconds since 1970 of the last request to fetch the remote settings.
     std::int64_t lastUpdateWebSetting() const { return lastUpdateWebSetting_; }
+    // The wallpaper windows, index = display position; only grows.
+    const std::vector<std::shared_ptr<MainWindow>>& windows() const { return windows_; }
+    // A top-level window controller's slot, read only.
+    const WindowControllerSlot& windowControllerSlot(WindowSlot slot) const;
 
-    // --- Display control ---
+    // --- AppDelegateDisplays.cpp: windows per display, sound, pause, next/previous ---
     void reloadWindow();
     void refreshScreeenMenuItem();
     // Records and loads the current video on the display at that position.
@@ -77,19 +88,22 @@ class AppDelegate : public platform::ApplicationDelegate {
     void updateVideoMuteState();
     void hideDesktopIconsAction();
 
-    // --- Status item, menu and window openers ---
+    // --- AppDelegateStatusMenu.cpp: status item and menu ---
     platform::StatusItem& statusItem();
     const std::shared_ptr<platform::Menu>& subMenu();
     const std::shared_ptr<platform::Menu>& screenControlMenu();
     platform::MenuItem& mutedMenuItem();
     platform::MenuItem* hideDesktopIcons() const { return hideDesktopIcons_.get(); }
     platform::MenuItem* pauseItem() const { return pauseItem_.get(); }
-    // The wallpaper windows, index = display position; only grows.
-    std::vector<std::shared_ptr<MainWindow>>& windows() { return windows_; }
+    void importLocalVideoAction();
+    void exitQorin();
+    void updateStatueMenu() {}
 
+    // --- AppDelegateWindowOpeners.cpp: window openers ---
     // The gallery, preferences, break, screensaver and contact windows are
     // built by their own areas: their openers are virtual so that those areas
     // (and tests) can supply them; until then their menu items stand disabled.
+    virtual bool isOpenerAvailable(Opener opener) const;
     virtual void goPopularWindowController();
     virtual void goPlaylistWindowController();
     virtual void goExclusiveWindowController();
@@ -97,37 +111,8 @@ class AppDelegate : public platform::ApplicationDelegate {
     virtual void goBreakRemindWindowController();
     virtual void goScreenSaveWindowController();
     virtual void showDeveloperWindow();
-    void importLocalVideoAction();
-    void exitQorin();
-    void updateStatueMenu() {}
 
-    // The top-level window controllers, each held until its window closes.
-    WindowControllerSlot popularWindowController;
-    WindowControllerSlot preferenceWindowController;
-    WindowControllerSlot developerWindowController;
-    WindowControllerSlot screensaveWindowControllr;
-    WindowControllerSlot breakRemindWindowController;
-    WindowControllerSlot exclusiveWindowController;
-
-    // --- Pause rules ---
-    void checkAutoPauseVideoAction();
-    // NO: is a window of another program on screen? YES: is another program
-    // alone on screen with a window of the main display's size?
-    bool isDesktopHaveWindows(bool fullScreenOnly);
-    // --- Desktop picture ---
-    // Debounced: one refresh 0.1 s after the last request.
-    void willUpdateAllDesktopWallpaper();
-    // The refresh when the desktop-picture option is on.
-    void updateDesktopWallpaper();
-    // The refresh itself, at once.
-    void didUpdateDesktopWallpaper();
-    // --- Hot keys ---
-    void updateUseHotkeys();
-    void removeAllHotKeys();
-    void addGlobalHotkey(std::uint32_t keyCode, std::uint32_t idNumber);
-    // The registered hot keys, one per key.
-    std::vector<Hotkey>& hotkeyArray() { return hotkeyArray_; }
-    // --- In-app screensaver ---
+    // --- AppDelegateScreensaver.cpp: in-app screensaver ---
     // The introduction on first use, else every window in front of all
     // others until the next key press or left click.
     void showScreenSaverAction();
@@ -137,42 +122,64 @@ class AppDelegate : public platform::ApplicationDelegate {
     const std::vector<platform::EventMonitorToken>& eventMonitorArray() const {
         return eventMonitorArray_;
     }
-    // --- Breaks ---
+
+    // --- AppDelegateBreaks.cpp: breaks ---
     void startHaveABreak();
     void breakDidFinished();
 
-    // Menu entries whose windows or actions other areas build; an entry stands
-    // disabled until isOpenerAvailable() answers true for it.
-    enum class Opener {
-        Workshop,
-        Playlist,
-        ScreenSaverInstall,
-        InAppScreensaver,
-        Preferences,
-        BreakReminders,
-        ContactDeveloper
-    };
-    virtual bool isOpenerAvailable(Opener opener) const;
+    // --- AppDelegatePauseRules.cpp: pause rules ---
+    void checkAutoPauseVideoAction();
+    // NO: is a window of another program on screen? YES: is another program
+    // alone on screen with a window of the main display's size?
+    bool isDesktopHaveWindows(bool fullScreenOnly);
+
+    // --- AppDelegateDesktopPicture.cpp: desktop pictures (DesktopPictureUpdater) ---
+    // Debounced: one refresh 0.1 s after the last request.
+    void willUpdateAllDesktopWallpaper();
+    // The refresh when the desktop-picture option is on.
+    void updateDesktopWallpaper();
+    // The refresh itself, at once.
+    void didUpdateDesktopWallpaper();
+
+    // --- AppDelegateHotkeys.cpp: global hot keys ---
+    void updateUseHotkeys();
+    void removeAllHotKeys();
+    void addGlobalHotkey(std::uint32_t keyCode, std::uint32_t idNumber);
+    // The registered hot keys, one per key.
+    const std::vector<Hotkey>& hotkeyArray() const { return hotkeyArray_; }
 
   protected:
+    // --- AppDelegate.cpp ---
     // Start-up step 2: the catalog manager prepares its folders and storage
     // clients, loads the lists and starts their refresh.
     virtual void startCatalog();
     // The remote settings are fetched (start-up step 3 and the main loop's
     // twelve-hour refetch).
     virtual void updateWebSetting();
+    // The slot an opener holds its controller in.
+    WindowControllerSlot& slotToHold(WindowSlot slot);
 
   private:
-    void continueDesktopWallpaper(const std::shared_ptr<DesktopWallpaperRefresh>& refresh);
-    void refreshSubMenu();
+    // --- AppDelegate.cpp ---
     void removeObservers();
-    std::shared_ptr<platform::MenuItem> addMenuItem(const char* titleKey,
-                                                    void (AppDelegate::*action)());
     // Runs work on the main queue after a delay (also while a menu is open);
     // dropped if the delegate goes first.
     void afterDelay(double seconds, std::function<void()> work);
+
+    // --- AppDelegateStatusMenu.cpp ---
+    void refreshSubMenu();
+    std::shared_ptr<platform::MenuItem> addMenuItem(const char* titleKey,
+                                                    void (AppDelegate::*action)());
     // The status item's button rectangle, all zero when it has none.
     platform::Rect statusButtonRect();
+
+    // --- State ---
+    WindowControllerSlot popularWindowController;
+    WindowControllerSlot preferenceWindowController;
+    WindowControllerSlot developerWindowController;
+    WindowControllerSlot screensaveWindowControllr;
+    WindowControllerSlot breakRemindWindowController;
+    WindowControllerSlot exclusiveWindowController;
 
     std::shared_ptr<platform::StatusItem> statusItem_;
     std::shared_ptr<platform::Menu> subMenu_;
@@ -185,9 +192,12 @@ class AppDelegate : public platform::ApplicationDelegate {
     std::vector<platform::EventMonitorToken> eventMonitorArray_;
     // Held weakly by callbacks that may outlive the delegate.
     std::shared_ptr<AppDelegate*> alive_ = std::make_shared<AppDelegate*>(this);
-    // Number of the latest desktop-picture refresh; a newer one stops an older.
-    std::shared_ptr<std::uint64_t> desktopWallpaperPass_ = std::make_shared<std::uint64_t>(0);
     std::int64_t lastUpdateWebSetting_ = 0;
+
+    // After the windows it reads.
+    DesktopPictureUpdater desktopPictureUpdater_{[this](std::size_t position) -> MainWindow* {
+        return position < windows_.size() ? windows_[position].get() : nullptr;
+    }};
 };
 
 }  // namespace parvonel

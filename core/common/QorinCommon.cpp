@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/common/ImplementerSettings.h"
-#include "library/remote/QorinWebPreferenceModel.h"
+#include "core/common/LibraryServices.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -21,7 +21,7 @@ std::int64_t wholeSecondsNow() {
 
 // The remote settings' current version ("1.0" until a fetch succeeded).
 std::string remoteCurrentVersion() {
-    return QorinWebPreferenceModel::sharedInstance().kovra_current_version();
+    return libraryServices().kovra_current_version();
 }
 
 std::string storeAddress(const std::string& host, const std::string& query) {

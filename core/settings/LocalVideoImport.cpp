@@ -12,7 +12,7 @@ void LocalVideoImport::begin() {
     options.canChooseDirectories = false;
     options.allowsMultipleSelection = true;
     options.allowedFileTypes = {"mpg", "mov", "mp4"};
-    platform::current().openPanel().begin(options, [](std::vector<std::string> paths) {
+    platform::current().openPanel().begin(options, [](const std::vector<std::string>& paths) {
         if (!paths.empty())
             PreferencesModel::sharedInstance().importLocalVideoList(paths);
     });

@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "core/common/ImplementerSettings.h"
+#include "core/common/LibraryServices.h"
 #include "core/common/QorinCommon.h"
 #include "core/common/QorinNotificationManager.h"
 #include "core/common/RandomList.h"
 #include "core/settings/ChangeTags.h"
-#include "library/catalog/QorinDataManager.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -34,7 +34,7 @@ std::optional<std::string> videoName(const std::string& path) {
 }
 
 std::string videosFolder() {
-    return QorinDataManager::videosFolder();
+    return libraryServices().videosFolder();
 }
 
 std::string pathInVideos(const std::string& name) {
@@ -370,8 +370,7 @@ std::string PreferencesModel::ensurePlayVideoPath() {
         result = pathInVideos(defaultName);
         const auto resource =
             platform::current().mainBundle().pathForResource(kDefaultVideoName, kDefaultVideoType);
-        if (resource &&
-            QorinDataManager::sharedInstance().fetchVideoState(resource->string()) != 2) {
+        if (resource && libraryServices().fetchVideoState(resource->string()) != 2) {
             // Through a temporary name: a failed copy leaves no half file.
             platform::copyFileAtomically(*resource, pathInVideos(resource->filename().string()));
         }

@@ -110,8 +110,12 @@ void MainVideoView::configureSingleVideo() {
 }
 
 void MainVideoView::willExitApp() {
+    // The layer holds the player too: both go, so the player really ends.
+    view_->setPlayerLayer(nullptr);
+    playerLayer_ = nullptr;
     player_ = nullptr;
     platform::defaultCenter().removeObserver(this);
+    platform::mainRunLoop().cancelAllPerforms(this);
 }
 
 void MainVideoView::configureVideoAspectRatio() {
@@ -156,14 +160,16 @@ void MainVideoView::playerItemDidReachEnd(const platform::Notification&) {
 }
 
 void MainVideoView::autoCycleCheck() {
+    // Without a player (after exit) there is nothing to fade, and no check
+    // is armed again.
+    if (!player_)
+        return;
     std::optional<double> remaining;
-    if (player_) {
-        if (auto item = player_->currentItem()) {
-            const auto duration = item->duration();
-            const auto current = item->currentTime();
-            if (duration && current && std::isfinite(*duration) && std::isfinite(*current))
-                remaining = *duration - *current;
-        }
+    if (auto item = player_->currentItem()) {
+        const auto duration = item->duration();
+        const auto current = item->currentTime();
+        if (duration && current && std::isfinite(*duration) && std::isfinite(*current))
+            remaining = *duration - *current;
     }
 
     auto& runLoop = platform::mainRunLoop();
@@ -198,7 +204,7 @@ platform::StillFrameOptions MainVideoView::stillFrameOptions(
 }
 
 std::shared_ptr<platform::Image> MainVideoView::stillFrameSized(
-    std::shared_ptr<platform::Image> frame, platform::Size presentationSize) const {
+    const std::shared_ptr<platform::Image>& frame, platform::Size presentationSize) const {
     if (!frame || !isPositiveFinite(presentationSize.width) ||
         !isPositiveFinite(presentationSize.height))
         return nullptr;
@@ -214,7 +220,7 @@ std::shared_ptr<platform::Image> MainVideoView::screenshotForWindow() {
     auto frame = platform::current().stillFrames().copyImageAtTime(
         item->path(), player_->currentTime().value_or(0),
         stillFrameOptions(item->presentationSize()));
-    return stillFrameSized(std::move(frame), item->presentationSize());
+    return stillFrameSized(frame, item->presentationSize());
 }
 
 void MainVideoView::screenshotForWindow(ImageCompletion completion) {
@@ -230,10 +236,10 @@ void MainVideoView::screenshotForWindow(ImageCompletion completion) {
     platform::current().stillFrames().generateImageAtTime(
         item->path(), player_->currentTime().value_or(0),
         stillFrameOptions(item->presentationSize()),
-        [weak, item, completion = std::move(completion)](std::shared_ptr<platform::Image> frame) {
+        [weak, item,
+         completion = std::move(completion)](const std::shared_ptr<platform::Image>& frame) {
             auto self = weak.lock();
-            auto image = self ? (*self)->stillFrameSized(std::move(frame), item->presentationSize())
-                              : nullptr;
+            auto image = self ? (*self)->stillFrameSized(frame, item->presentationSize()) : nullptr;
             if (completion)
                 completion(std::move(image));
         });

@@ -32,11 +32,12 @@ class MainVideoView {
 
     void configureNotification();
     // The fade check: near the end of a pass starts the fade, otherwise checks
-    // again in 0.5 s.
+    // again in 0.5 s; nothing once the player is gone.
     void autoCycleCheck();
     void configureSingleVideo();
     void configureView();
-    // Drops the player and every observation (the program is ending).
+    // Drops the player, its layer, every observation and every waiting check
+    // (the program is ending).
     void willExitApp();
     void configureVideoAspectRatio();
     void configureBackgroundColor();
@@ -77,7 +78,7 @@ class MainVideoView {
     // display's current video; false when the list is empty.
     bool moveThroughPlaylist(bool next);
     platform::StillFrameOptions stillFrameOptions(platform::Size presentationSize) const;
-    std::shared_ptr<platform::Image> stillFrameSized(std::shared_ptr<platform::Image> frame,
+    std::shared_ptr<platform::Image> stillFrameSized(const std::shared_ptr<platform::Image>& frame,
                                                      platform::Size presentationSize) const;
 
     std::string screenId_;

@@ -61,8 +61,10 @@ void BreakRemindWindowController::configureData() {
         {"previewButton", &B::previewButtonAction},
         {"breakNowButton", &B::breakNowAction},
         {"introductionButton", &B::breakIntroduction}};
-    for (const auto& [outlet, action] : actions)
-        view().setAction(outlet, [this, action] { (this->*action)(); });
+    for (const auto& entry : actions) {
+        const auto action = entry.second;
+        view().setAction(entry.first, [this, action] { (this->*action)(); });
+    }
 }
 
 void BreakRemindWindowController::openRemindButtonAction() {

@@ -173,6 +173,7 @@ void QorinDataManager::updateExclusiveVideosFromWeb(std::function<void()> comple
     updateFromWeb(kExclusive, std::move(completion));
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): each region's request holds a copy.
 void QorinDataManager::updateFromWeb(const Catalog& catalog, std::function<void()> completion) {
     const VideoList& held = heldList(catalog);
     const std::size_t heldSize = held ? held->size() : 0;
@@ -216,7 +217,7 @@ void QorinDataManager::allVideoListFromWeb(const std::string& url, const std::st
     };
     client->get(
         url,
-        [release, cachePath, completion](const HttpResponse& response) {
+        [release, cachePath, completion = std::move(completion)](const HttpResponse& response) {
             auto records = recordsFromContainer(response.body, false);
             // Only a list that opens replaces the cache: a portal page or a
             // cut-off answer keeps the last good one for the next start.
@@ -228,7 +229,7 @@ void QorinDataManager::allVideoListFromWeb(const std::string& url, const std::st
             }
             release();
         },
-        [release, failure](const platform::Error&) {
+        [release, failure = std::move(failure)](const platform::Error&) {
             if (failure)
                 failure();
             release();

@@ -71,7 +71,7 @@ void QorinDataManager::configureStorageClients() {
 
 void QorinDataManager::downloadVideo(const std::string& videoKey) {
     // A copy: the caller may pass an entry of the queue, which changes below.
-    const std::string key = videoKey;
+    const std::string key = videoKey;  // NOLINT(performance-unnecessary-copy-initialization)
     const std::string name = fileNameOf(key);
     if (!platform::isSafeFileName(name)) {
         platform::log(platform::format("Refusing to download %@: it names no file.", key));

@@ -206,7 +206,8 @@ std::optional<OssError> OssClient::refusal(const OssGetObjectRequest& request) c
     return std::nullopt;
 }
 
-void OssClient::getObject(std::shared_ptr<OssGetObjectRequest> request, Completion completion) {
+void OssClient::getObject(const std::shared_ptr<OssGetObjectRequest>& request,
+                          const Completion& completion) {
     platform::RunLoop& loop = platform::mainRunLoop();
     const std::weak_ptr<int> alive = alive_;
     // Failures found here still complete on the run loop, as the transport's do.

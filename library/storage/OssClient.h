@@ -61,7 +61,8 @@ class OssClient {
     OssClient(const OssClient&) = delete;
     OssClient& operator=(const OssClient&) = delete;
 
-    void getObject(std::shared_ptr<OssGetObjectRequest> request, Completion completion);
+    void getObject(const std::shared_ptr<OssGetObjectRequest>& request,
+                   const Completion& completion);
 
     const std::string& endpoint() const { return endpoint_; }
 

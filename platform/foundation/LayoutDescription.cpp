@@ -1,5 +1,9 @@
 #include "platform/LayoutDescription.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include <pugixml.hpp>
 #include <utility>
 
@@ -25,6 +29,7 @@ const std::pair<const char*, Type> kClasses[] = {
     {"MouseMoveImageView", Type::ImageView},
     {"QProgressBar", Type::ProgressIndicator},
     {"CellGrid", Type::Grid},
+    {"Panel", Type::Panel},
 };
 
 // The value of <property name="..."> directly under a widget or item.
@@ -75,14 +80,26 @@ LayoutControl controlOf(const pugi::xml_node& widget, Type type) {
     return c;
 }
 
-void collect(const pugi::xml_node& parent, LayoutDescription& layout) {
-    for (auto node : parent.children()) {
+// In document order, without recursion: a file nested thousands deep must not
+// exhaust the stack.
+void collect(const pugi::xml_node& top, LayoutDescription& layout) {
+    std::vector<pugi::xml_node> pending;
+    auto pushChildren = [&pending](const pugi::xml_node& parent) {
+        const std::size_t first = pending.size();
+        for (auto node : parent.children())
+            pending.push_back(node);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    };
+    pushChildren(top);
+    while (!pending.empty()) {
+        const pugi::xml_node node = pending.back();
+        pending.pop_back();
         if (std::string(node.name()) == "widget") {
             if (auto type = LayoutDescription::typeOfClass(node.attribute("class").as_string()))
                 layout.controls.push_back(controlOf(node, *type));
         }
         // Widgets sit in layouts' items and in other widgets alike.
-        collect(node, layout);
+        pushChildren(node);
     }
 }
 }  // namespace

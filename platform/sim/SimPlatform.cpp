@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
 #include <vector>
 
 namespace platform::sim {
@@ -12,8 +14,11 @@ std::filesystem::path makeSandbox() {
     std::string pattern = base.string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    // Without a folder of its own the sim cannot run: it never borrows one,
+    // since it removes its folder when it ends.
     if (::mkdtemp(name.data()) == nullptr)
-        return std::filesystem::temp_directory_path();
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot make a sim folder in " + base.parent_path().string());
     return name.data();
 }
 }  // namespace

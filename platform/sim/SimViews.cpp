@@ -57,7 +57,9 @@ int RecordingLayoutView::state(const std::string& control) const {
 
 void RecordingLayoutView::setIntValue(const std::string& control, int value) {
     touch(control);
-    if (const LayoutControl* c = layout_ ? layout_->control(control) : nullptr) {
+    if (auto it = values_.find(control); it != values_.end() && it->second.items) {
+        value = std::clamp(value, -1, static_cast<int>(it->second.items->size()) - 1);
+    } else if (const LayoutControl* c = layout_ ? layout_->control(control) : nullptr) {
         if (!c->items.empty())
             value = std::clamp(value, -1, static_cast<int>(c->items.size()) - 1);
         else
@@ -79,6 +81,33 @@ void RecordingLayoutView::setEnabled(const std::string& control, bool enabled) {
 bool RecordingLayoutView::isEnabled(const std::string& control) const {
     auto it = values_.find(control);
     return it == values_.end() || it->second.enabled;
+}
+
+void RecordingLayoutView::setHidden(const std::string& control, bool hidden) {
+    touch(control);
+    values_[control].hidden = hidden;
+}
+
+bool RecordingLayoutView::isHidden(const std::string& control) const {
+    auto it = values_.find(control);
+    return it != values_.end() && it->second.hidden;
+}
+
+void RecordingLayoutView::setItems(const std::string& control,
+                                   const std::vector<std::string>& items) {
+    touch(control);
+    auto& values = values_[control];
+    values.items = items;
+    values.intValue =
+        items.empty() ? -1 : std::clamp(values.intValue, 0, static_cast<int>(items.size()) - 1);
+}
+
+std::vector<std::string> RecordingLayoutView::items(const std::string& control) const {
+    if (auto it = values_.find(control); it != values_.end() && it->second.items)
+        return *it->second.items;
+    if (const LayoutControl* c = layout_ ? layout_->control(control) : nullptr)
+        return c->items;
+    return {};
 }
 
 void RecordingLayoutView::setColor(const std::string& control, Color color) {
@@ -149,7 +178,7 @@ LayoutView* RecordingLayoutView::cell(const std::string& grid, int index) {
 
 void RecordingLayoutView::click(const std::string& control) {
     auto it = values_.find(control);
-    if (it == values_.end() || !it->second.action || !it->second.enabled)
+    if (it == values_.end() || !it->second.action || !it->second.enabled || it->second.hidden)
         return;
     auto action = it->second.action;
     action();

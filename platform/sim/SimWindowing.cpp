@@ -52,7 +52,8 @@ void SimView::setFrame(const Rect& frame) {
 void SimView::addSubview(std::shared_ptr<View> subview) {
     if (!subview || subview.get() == this)
         return;
-    auto keep = subview;
+    // Held while it leaves its old superview, which may own the last reference.
+    auto keep = subview;  // NOLINT(performance-unnecessary-copy-initialization)
     subview->removeFromSuperview();
     subviews_.push_back(keep);
     if (auto* sim = dynamic_cast<SimView*>(keep.get())) {
@@ -74,7 +75,7 @@ void SimView::detachChild(View* child) {
 }
 
 void SimView::setLayoutConstraints(std::optional<LayoutConstraints> constraints) {
-    constraints_ = std::move(constraints);
+    constraints_ = constraints;
     layOut();
 }
 

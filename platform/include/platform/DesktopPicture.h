@@ -6,7 +6,8 @@
 namespace platform {
 
 // The desktop picture behind the icons, one per display. The desktop's own
-// scaling and fill options are kept as the user set them.
+// scaling and fill options are kept as the user set them, except where the
+// desktop has one picture for all displays: there it spans them.
 class DesktopPicture {
   public:
     virtual ~DesktopPicture() = default;

@@ -22,6 +22,7 @@ struct LayoutControl {
         ImageView,
         ProgressIndicator,
         Grid,
+        Panel,  // a frame of controls that is shown or hidden as one
     };
     std::string name;         // the outlet name the controller uses
     std::string widgetClass;  // the class the file names (QCheckBox, ColorWell...)

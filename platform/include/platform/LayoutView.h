@@ -32,6 +32,12 @@ class LayoutView {
     virtual int intValue(const std::string& control) const = 0;
     virtual void setEnabled(const std::string& control, bool enabled) = 0;
     virtual bool isEnabled(const std::string& control) const = 0;
+    // Hidden controls are not drawn and take no input.
+    virtual void setHidden(const std::string& control, bool hidden) = 0;
+    virtual bool isHidden(const std::string& control) const = 0;
+    // The items of a pop-up list, replacing those of the layout.
+    virtual void setItems(const std::string& control, const std::vector<std::string>& items) = 0;
+    virtual std::vector<std::string> items(const std::string& control) const = 0;
     // The colour of a colour well.
     virtual void setColor(const std::string& control, Color color) = 0;
     virtual Color color(const std::string& control) const = 0;

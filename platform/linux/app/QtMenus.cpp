@@ -54,7 +54,7 @@ void fillMenu(QMenu& qmenu, const std::shared_ptr<Menu>& menu) {
 void bindMenu(QMenu& qmenu, std::shared_ptr<Menu> menu) {
     trackWhileOpen(qmenu);
     QObject::connect(&qmenu, &QMenu::aboutToShow, &qmenu,
-                     [&qmenu, menu] { fillMenu(qmenu, menu); });
+                     [&qmenu, menu = std::move(menu)] { fillMenu(qmenu, menu); });
 }
 
 void popUpMenu(const Menu& menu, QPoint position) {

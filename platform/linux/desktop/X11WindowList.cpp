@@ -97,7 +97,7 @@ std::string ownerFromClass(const xcb_get_property_reply_t* reply) {
     if (reply == nullptr || reply->format != 8)
         return {};
     const char* data = static_cast<const char*>(xcb_get_property_value(reply));
-    const std::string all(data, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::string all(data, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
     const auto split = all.find('\0');
     if (split == std::string::npos)
         return all;

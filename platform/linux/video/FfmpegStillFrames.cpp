@@ -269,7 +269,7 @@ void FfmpegStillFrames::generateImageAtTime(const std::string& path, Seconds tim
                                             StillFrameOptions options, Completion completion) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back([this, path, time, options, completion = std::move(completion)] {
+        jobs_.emplace_back([this, path, time, options, completion = std::move(completion)] {
             auto image = decodeStillFrame(path, time, options);
             // The decoder's and the scaler's buffers are freed by now: give
             // their pages back rather than keep them for the next picture.

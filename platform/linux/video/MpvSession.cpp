@@ -1,7 +1,9 @@
 #include "MpvSession.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -64,6 +66,14 @@ MpvSession::MpvSession(RunLoop& runLoop, const Options& options, EventHandler ha
     // A log of this handle for diagnosis, when asked for.
     if (const char* logFile = std::getenv("PARVONEL_MPV_LOG"); logFile && *logFile)
         setOption(handle_, "log-file", logFile);
+    // A socket of this handle in the given folder, when asked, where tests
+    // read the player's properties (the folder must be the caller's own).
+    if (const char* folder = std::getenv("PARVONEL_MPV_IPC_DIR"); folder && *folder) {
+        const std::string socket = std::string(folder) + "/mpv-" +
+                                   std::to_string(reinterpret_cast<std::uintptr_t>(handle_)) +
+                                   ".sock";
+        setOption(handle_, "input-ipc-server", socket.c_str());
+    }
     if (options.wid != 0) {
         const std::string wid = std::to_string(options.wid);
         setOption(handle_, "wid", wid.c_str());

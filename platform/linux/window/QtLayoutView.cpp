@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,8 @@ class QtUiLoader : public QUiLoader {
             w = new MouseMoveImageView(parent);
         else if (className == "CellGrid")
             w = new CellGrid(parent);
+        else if (className == "Panel")
+            w = new QFrame(parent);
         else
             return QUiLoader::createWidget(className, parent, name);
         w->setObjectName(name);
@@ -209,6 +212,35 @@ void QtLayoutView::setEnabled(const std::string& name, bool enabled) {
 bool QtLayoutView::isEnabled(const std::string& name) const {
     QWidget* w = control(name);
     return w && w->isEnabled();
+}
+
+void QtLayoutView::setHidden(const std::string& name, bool hidden) {
+    if (QWidget* w = find(name))
+        w->setHidden(hidden);
+}
+
+bool QtLayoutView::isHidden(const std::string& name) const {
+    QWidget* w = control(name);
+    return w && w->isHidden();
+}
+
+void QtLayoutView::setItems(const std::string& name, const std::vector<std::string>& items) {
+    auto* combo = qobject_cast<QComboBox*>(find(name));
+    if (!combo)
+        return;
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const auto& item : items)
+        combo->addItem(QString::fromStdString(item));
+}
+
+std::vector<std::string> QtLayoutView::items(const std::string& name) const {
+    std::vector<std::string> out;
+    if (auto* combo = qobject_cast<QComboBox*>(control(name))) {
+        for (int i = 0; i < combo->count(); ++i)
+            out.push_back(combo->itemText(i).toStdString());
+    }
+    return out;
 }
 
 void QtLayoutView::setColor(const std::string& name, Color c) {

@@ -164,6 +164,7 @@ class QtAlerts : public Alerts {
         if (titles.empty())
             titles.push_back(localized("OK"));
         std::vector<QAbstractButton*> buttons;
+        buttons.reserve(titles.size());
         for (const auto& title : titles)
             buttons.push_back(box->addButton(qs(title), QMessageBox::AcceptRole));
         box->setDefaultButton(static_cast<QPushButton*>(buttons.front()));

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -22,6 +23,8 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
+#include <string>
 
 #include "platform/linux/DesktopServices.h"
 
@@ -286,7 +289,8 @@ TEST(WindowList, DialogsCountLikeOrdinaryWindowsWhileMenusFloatAndDocksAreLeftOu
     }
     for (const xcb_window_t w : windows)
         probes.destroy(w);
-    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }));
+    // Openbox may still show a popup of the last change; a loaded machine is slow.
+    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }, 20000));
 }
 
 // The list kept by events against a full query after each of several hundred
@@ -374,7 +378,8 @@ TEST(WindowList, KeptListAgreesWithAFullQueryAfterRandomChanges) {
     probes.ask(probes.root(), "_NET_CURRENT_DESKTOP", {0, 0, 0, 0, 0});
     for (const xcb_window_t w : windows)
         probes.destroy(w);
-    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }));
+    // Openbox may still show a popup of the last change; a loaded machine is slow.
+    EXPECT_TRUE(waitFor([&] { return probes.screenClear(); }, 20000));
 }
 
 TEST(InputIdleTime, CountsFromTheLastInputEvent) {
@@ -555,6 +560,86 @@ TEST(DesktopPicture, EachMonitorShowsItsOwnPicture) {
     EXPECT_FALSE(picture->setDesktopImage((scratch() / "missing.jpeg").string(), 0));
     EXPECT_FALSE(picture->setDesktopImage(green, 2));
     EXPECT_TRUE(near(rootPixel(100, 100), QColor(20, 180, 40)));
+}
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            previous_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (previous_)
+            ::setenv(name_, previous_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+// Every "KEY VALUE" a stand-in gsettings was given for
+// "gsettings set org.gnome.desktop.background KEY VALUE", read from its log
+// (the calls run side by side, so in any order).
+std::set<std::pair<std::string, std::string>> gnomeBackground(const fs::path& log) {
+    std::set<std::pair<std::string, std::string>> values;
+    std::ifstream in(log);
+    std::string verb, schema, key, value;
+    while (in >> verb >> schema >> key >> value) {
+        if (verb == "set" && schema == "org.gnome.desktop.background")
+            values.emplace(key, value);
+    }
+    return values;
+}
+
+TEST(DesktopPicture, GnomeGetsEveryMonitorsPictureSpannedInOneImage) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const fs::path bin = scratch() / "gnome-bin";
+    const fs::path log = scratch() / "gsettings.log";
+    fs::create_directories(bin);
+    fs::remove(log);
+    {
+        std::ofstream script(bin / "gsettings");
+        script << "#!/bin/sh\necho \"$@\" >> '" << log.string() << "'\n";
+    }
+    fs::permissions(bin / "gsettings", fs::perms::owner_all);
+    ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    ScopedEnvironment path("PATH", bin.string() + ":" + std::getenv("PATH"));
+
+    auto picture = makeX11DesktopPicture();
+    const std::string red = writePicture("gnome-red.jpeg", QColor(200, 30, 30), {1920, 1080});
+    const std::string blue = writePicture("gnome-blue.jpeg", QColor(30, 40, 200), {1920, 1080});
+    ASSERT_TRUE(picture->setDesktopImage(red, 0));
+    ASSERT_TRUE(picture->setDesktopImage(blue, 1));
+
+    // The second call's composition holds both pictures.
+    const std::string uri =
+        QUrl::fromLocalFile(QString::fromStdString((scratch() / "spanned-desktop-b.jpeg").string()))
+            .toString(QUrl::FullyEncoded)
+            .toStdString();
+    std::set<std::pair<std::string, std::string>> values;
+    EXPECT_TRUE(waitFor([&] {
+        values = gnomeBackground(log);
+        return values.count({"picture-uri", uri}) && values.count({"picture-uri-dark", uri});
+    }));
+    EXPECT_TRUE(values.count({"picture-options", "spanned"}));
+    for (const auto& [key, value] : values)
+        EXPECT_TRUE(key == "picture-options" || value.find("spanned-desktop-") != std::string::npos)
+            << key << " " << value;
+    const QString file = QUrl(QString::fromStdString(uri)).toLocalFile();
+    const QImage spanned(file);
+    ASSERT_FALSE(spanned.isNull()) << file.toStdString();
+    EXPECT_EQ(spanned.size(), QSize(3840, 1080));
+    for (const auto& [x, y] : {std::pair{5, 5}, {1900, 1070}})
+        EXPECT_TRUE(near(spanned.pixelColor(x, y), QColor(200, 30, 30))) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{1925, 5}, {3830, 1070}})
+        EXPECT_TRUE(near(spanned.pixelColor(x, y), QColor(30, 40, 200))) << x << "," << y;
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ display=""
 for n in 1 2 3 4 5 6 7 8 9; do
   exec {lockfd}>"/tmp/.headless-desktop-$n.lock" || continue
   if ! flock -n "$lockfd"; then exec {lockfd}>&-; continue; fi
+  # An X server killed without its clean-up leaves its lock behind: with our
+  # claim on the number held, a lock whose process is gone is stale.
+  if [ -e "/tmp/.X$n-lock" ] && ! kill -0 "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" 2>/dev/null; then
+    rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+  fi
   if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then exec {lockfd}>&-; continue; fi
   Xvfb ":$n" -screen 0 "${screen_width}x${height}x24" -nolisten tcp -noreset \
     >"$tmp/xvfb.log" 2>&1 &

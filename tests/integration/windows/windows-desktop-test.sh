@@ -5,10 +5,11 @@
 # next menu click makes a new one; the preferences write the settings file;
 # the hot-key window rebinds F3; the install window saves the screen saver;
 # the contact window fills the clipboard.
-#   windows-desktop-test.sh PARVONEL SAVER_MODULE_FOLDER
+#   windows-desktop-test.sh PARVONEL SAVER_MODULE_FOLDER MENU_ITEMS_SCRIPT
 set -uo pipefail
 app=$1
 saver=$2
+menu_items=$3
 tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
 W=$HEADLESS_DESKTOP_WIDTH
 H=$HEADLESS_DESKTOP_HEIGHT
@@ -55,7 +56,10 @@ cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
 }
 JSON
 
-"$app" >"$tmp/app.log" 2>&1 &
+# The accessibility bus, through which the menu's items are found by name.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/a11y.log" 2>&1 &
+pids+=("$!")
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
 
@@ -67,22 +71,15 @@ icon_docked() {
 check "the icon sits in the tray" wait_until 20 icon_docked
 require_alive "the tray icon"
 
-# Opens the status menu and picks its N-th enabled item (disabled ones are skipped).
+# Opens the status menu from the tray icon and picks the item of that name.
 menu_item() {
   eval "$(xdotool getwindowgeometry --shell "$(tray_panel)")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-  sleep 1
-  local i keys=()
-  for ((i = 0; i < $1; i++)); do keys+=(Down); done
-  xdotool key --delay 120 "${keys[@]}" Return
+  /usr/bin/python3 "$menu_items" "$1" -- \
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 }
-# Enabled items from the top: Import Local Video, Next Wallpaper, Pause Video,
-# Volume Control, System Video-ScreenSaver, In-app ScreenSaver, Preferences...,
-# Break Reminders, Hide Desktop Icons, Displays Control, Rate Us, Contact
-# Developer, Quit.
-SCREENSAVER=5
-PREFERENCES=7
-CONTACT=12
+SCREENSAVER="System Video-ScreenSaver"
+PREFERENCES="Preferences..."
+CONTACT="Contact Developer"
 
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 shown() { [ -n "$(window_named "$1")" ]; }

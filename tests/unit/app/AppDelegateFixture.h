@@ -17,6 +17,11 @@ namespace parvonel::testing {
 class RecordingAppDelegate : public AppDelegate {
   public:
     void goPopularWindowController() override { ++galleryOpenings; }
+    // Holds a controller as its opener would.
+    template <class C>
+    void holdController(WindowSlot slot, std::shared_ptr<C> controller) {
+        slotToHold(slot).hold(std::move(controller));
+    }
     int galleryOpenings = 0;
     int catalogStarts = 0;
     int webSettingRequests = 0;

@@ -126,8 +126,8 @@ TEST_F(AppDelegateTest, CloseRouterReleasesOnlyTheControllerOfTheClosingWindow) 
     auto closedPreviews = gallery->closedPreviews;
     std::weak_ptr<FakeGallery> weakGallery = gallery;
     std::weak_ptr<FakeWindowController> weakPreferences = preferences;
-    app->popularWindowController.hold(std::move(gallery));
-    app->preferenceWindowController.hold(std::move(preferences));
+    app->holdController(AppDelegate::WindowSlot::Popular, std::move(gallery));
+    app->holdController(AppDelegate::WindowSlot::Preference, std::move(preferences));
 
     // A wallpaper window or a sheet closing releases nothing.
     sim.defaultCenter().post(platform::kWindowWillCloseNotification, &window(0).window());
@@ -144,7 +144,7 @@ TEST_F(AppDelegateTest, CloseRouterReleasesOnlyTheControllerOfTheClosingWindow) 
     sim.defaultCenter().post(platform::kWindowWillCloseNotification,
                              weakPreferences.lock()->window());
     EXPECT_TRUE(weakPreferences.expired());
-    EXPECT_TRUE(app->preferenceWindowController.empty());
+    EXPECT_TRUE(app->windowControllerSlot(AppDelegate::WindowSlot::Preference).empty());
 }
 
 TEST_F(AppDelegateTest, NewVideoGoesToTheTargetDisplayOrToEveryDisplay) {
@@ -260,6 +260,9 @@ TEST_F(AppDelegateTest, QuitTearsDownWritesThePendingSaveAndStops) {
     launch();
     settings().setVolumeLevel(40);  // its save is still waiting
     ASSERT_TRUE(settings().hasPendingSave());
+    std::vector<std::weak_ptr<platform::Player>> players;
+    for (const auto& w : app->windows())
+        players.push_back(w->mainVideoView().player());
     app->subMenu()->itemWithTitle("Quit Parvonel")->performAction();
 
     EXPECT_TRUE(sim.simApplication().stopped);
@@ -268,7 +271,10 @@ TEST_F(AppDelegateTest, QuitTearsDownWritesThePendingSaveAndStops) {
     EXPECT_EQ(sim.defaultCenter().observerCount(app.get()), 0u);
     EXPECT_EQ(sim.workspaceCenter().observerCount(app.get()), 0u);
     EXPECT_EQ(sim.distributedCenter().observerCount(app.get()), 0u);
-    EXPECT_EQ(window(0).mainVideoView().player(), nullptr);
+    // Every player has ended: nothing (its layer neither) holds one any more.
+    ASSERT_EQ(players.size(), 2u);
+    for (const auto& player : players)
+        EXPECT_TRUE(player.expired());
     EXPECT_EQ(sim.logLines().lines.back(), "App will terminate...");
 }
 

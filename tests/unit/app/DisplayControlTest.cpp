@@ -15,6 +15,8 @@ class DisplayControlTest : public AppDelegateFixture {
             view && !sim.simViews().shownPopovers().empty())
             view->click(confirm ? "confirmButton" : "cancelButton");
     }
+    // Heard: playing and not muted.
+    bool hasSound(std::size_t i) { return playing(i) && !muted(i); }
 };
 
 TEST_F(DisplayControlTest, FirstLaunchShowsEveryDisplayAndFillsTheShowMap) {
@@ -87,12 +89,23 @@ TEST_F(DisplayControlTest, SoundGoesToTheFirstShownDisplayOnly) {
     EXPECT_FALSE(muted(0));  // keeps its earlier state, while paused
     EXPECT_FALSE(playing(0));
 
-    toggleDisplay(1);  // no display shown: the hidden windows are silent, paused
-    EXPECT_FALSE(playing(0));
-    EXPECT_FALSE(playing(1));
+    toggleDisplay(1);  // no display shown: no window has sound
+    EXPECT_FALSE(hasSound(0));
+    EXPECT_FALSE(hasSound(1));
     toggleDisplay(0);
-    EXPECT_FALSE(muted(0));
+    EXPECT_TRUE(hasSound(0));
+    EXPECT_FALSE(hasSound(1));
     EXPECT_TRUE(muted(1));
+}
+
+TEST_F(DisplayControlTest, HidingTheOnlyShownDisplayLeavesNoSoundAndShowingItGivesItBack) {
+    useScreens({kLeft});
+    launch();
+    ASSERT_TRUE(hasSound(0));
+    toggleDisplay(0);
+    EXPECT_FALSE(hasSound(0));
+    toggleDisplay(0);
+    EXPECT_TRUE(hasSound(0));
 }
 
 TEST_F(DisplayControlTest, VolumeReachesEveryWindowEvenWhenMuting) {

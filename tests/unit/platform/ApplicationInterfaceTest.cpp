@@ -143,6 +143,21 @@ TEST(LayoutDescriptionTest, ParsesOnlyWellFormedLayouts) {
     EXPECT_EQ(layout->control("frameOnly"), nullptr);
 }
 
+TEST(LayoutDescriptionTest, ADeeplyNestedFileIsReadWithoutExhaustingTheStack) {
+    constexpr int depth = 200000;
+    std::string xml = R"(<ui version="4.0"><widget class="QWidget" name="L">)";
+    for (int i = 0; i < depth; ++i)
+        xml += R"(<widget class="QFrame">)";
+    xml += R"(<widget class="QCheckBox" name="deep"/>)";
+    for (int i = 0; i < depth; ++i)
+        xml += "</widget>";
+    xml += "</widget></ui>";
+    auto layout = LayoutDescription::parse("L", xml);
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->controls.size(), 1u);
+    EXPECT_EQ(layout->controls.front().name, "deep");
+}
+
 TEST(LayoutDescriptionTest, EveryLayoutOfTheResourcesLoads) {
     sim::SimPlatform sim;
     for (const auto& entry :

@@ -343,6 +343,17 @@ TEST_F(MainVideoViewFadeTest, UnknownTimesKeepCheckingAndSwitchingOffStopsTheChe
     EXPECT_EQ(overlay(*quiet), 0.0);
 }
 
+TEST_F(MainVideoViewFadeTest, ChecksStopOnceThePlayerIsGone) {
+    prefs().setVideoFadeInOut(true);
+    auto view = makeView();  // checks every 0.5 s
+    sim.advance(1.0);
+    view->willExitApp();
+    sim.advance(10.0);  // the settings' save is done by now too
+    EXPECT_EQ(sim.simRunLoop().pendingCount(), 0u);
+    view->autoCycleCheck();
+    EXPECT_EQ(sim.simRunLoop().pendingCount(), 0u);
+}
+
 class MainVideoViewStillTest : public MainVideoViewTest {};
 
 TEST_F(MainVideoViewStillTest, StillFrameIsTheCurrentPictureSizedToTheView) {
@@ -404,17 +415,25 @@ TEST_F(MainVideoViewTest, ExitDropsThePlayerAndEveryObservation) {
     prefs().setVideoFadeInOut(true);
     auto view = makeView();
     std::weak_ptr<platform::Player> player = view->player();
-    auto item = playerOf(*view).currentItem();
+    const auto heldItem = playerOf(*view).currentItem();
+    auto* item = playerOf(*view).simItem();
     view->willExitApp();
-    EXPECT_EQ(view->player(), nullptr);
+    // Nothing holds the player any more, its layer neither.
+    EXPECT_TRUE(player.expired());
+    EXPECT_EQ(view->playerLayer(), nullptr);
+    EXPECT_EQ(view->view()->playerLayer(), nullptr);
     EXPECT_EQ(sim.defaultCenter().observerCount(view.get()), 0u);
-    // Nothing the view did reacts any more.
+    // Nothing the view observed reacts any more, and nothing of it waits.
+    sim.defaultCenter().post(platform::kPlayerItemDidPlayToEndTimeNotification, heldItem.get());
     prefs().setAspectRatio(true);
-    EXPECT_EQ(view->playerLayer()->videoGravity(), platform::VideoGravity::ResizeAspectFill);
+    prefs().setVideoFadeInOut(false);
+    prefs().setVideoFadeInOut(true);
     view->refreshVideoPath("b.mp4");
     view->playNextVideo(true);
     view->refreshVideoVolume(10);
     sim.advance(20.0);
+    EXPECT_EQ(item->seekToZeroCount, 0);
+    EXPECT_EQ(sim.simRunLoop().pendingCount(), 0u);
 }
 
 }  // namespace

@@ -275,7 +275,10 @@ TEST_F(MainWindowTest, HandsVideoOperationsToItsViewAndLogsItsEnd) {
     ASSERT_NE(still, nullptr);
     EXPECT_EQ(still->size(), (platform::Size{64, 36}));
 
+    std::weak_ptr<platform::Player> held = window->mainVideoView().player();
     window->willExitApp();
+    // Released for good: the player layer does not keep it either.
+    EXPECT_TRUE(held.expired());
     EXPECT_EQ(window->mainVideoView().player(), nullptr);
     window.reset();
     const auto& lines = sim.logLines().lines;

@@ -32,6 +32,10 @@ class QtLayoutView : public LayoutView {
     int intValue(const std::string& control) const override;
     void setEnabled(const std::string& control, bool enabled) override;
     bool isEnabled(const std::string& control) const override;
+    void setHidden(const std::string& control, bool hidden) override;
+    bool isHidden(const std::string& control) const override;
+    void setItems(const std::string& control, const std::vector<std::string>& items) override;
+    std::vector<std::string> items(const std::string& control) const override;
     void setColor(const std::string& control, Color color) override;
     Color color(const std::string& control) const override;
     void setImage(const std::string& control, const std::string& path) override;

@@ -14,13 +14,13 @@ namespace platform::sim {
 class SimLoginItems : public LoginItems {
   public:
     std::optional<std::string> registerMainApp() override {
-        calls.push_back("register");
+        calls.emplace_back("register");
         if (!failure)
             mainAppRegistered = true;
         return failure;
     }
     std::optional<std::string> unregisterMainApp() override {
-        calls.push_back("unregister");
+        calls.emplace_back("unregister");
         if (!failure)
             mainAppRegistered = false;
         return failure;

@@ -67,7 +67,9 @@ class SimPlatform : public Platform {
     void setLocalization(Localization localization) { localization_ = std::move(localization); }
     void setBundle(Bundle bundle) { bundle_ = std::make_unique<Bundle>(std::move(bundle)); }
 
-    // The temporary folder that holds this platform's files.
+    // The temporary folder that holds this platform's files: made by the
+    // constructor (which throws std::system_error when it cannot) and removed
+    // with everything in it when the platform ends.
     const std::filesystem::path& sandbox() const { return sandbox_; }
 
   private:

@@ -36,6 +36,10 @@ class RecordingLayoutView : public LayoutView {
     int intValue(const std::string& control) const override;
     void setEnabled(const std::string& control, bool enabled) override;
     bool isEnabled(const std::string& control) const override;
+    void setHidden(const std::string& control, bool hidden) override;
+    bool isHidden(const std::string& control) const override;
+    void setItems(const std::string& control, const std::vector<std::string>& items) override;
+    std::vector<std::string> items(const std::string& control) const override;
     void setColor(const std::string& control, Color color) override;
     Color color(const std::string& control) const override;
     void setImage(const std::string& control, const std::string& path) override;
@@ -84,6 +88,8 @@ class RecordingLayoutView : public LayoutView {
         int state = 0;
         int intValue = 0;
         bool enabled = true;
+        bool hidden = false;
+        std::optional<std::vector<std::string>> items;
         Color color;
         std::function<void()> action;
         std::function<void()> editAction;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's pause rules, hot keys and desktop pictures on a real desktop.
 # Runs inside headless-desktop.sh --monitors 2:
-#   desktop-app-test.sh PARVONEL HOLD_KEY ROOT_BACKGROUND_PROBE
+#   pause-rules-hotkeys-pictures-test.sh PARVONEL HOLD_KEY ROOT_BACKGROUND_PROBE
 set -uo pipefail
 parvonel=$1
 hold_key=$2

@@ -2,11 +2,13 @@
 # The program on a headless desktop of two monitors with a tray (run by
 # headless-desktop.sh --monitors 2 --tray): wallpaper windows, display changes,
 # a logind Lock signal, the status menu from the tray icon and through a second
-# launch, pause and resume, and Quit.
-#   app-desktop-test.sh PARVONEL FAKE_LOGIN1
+# launch, pause and resume, and Quit. Menu items are picked by their names on
+# the accessibility bus; the players' mute is read from mpv itself.
+#   windows-signals-menu-test.sh PARVONEL FAKE_LOGIN1
 set -uo pipefail
 app=$1
 fake_login1=$2
+here=$(cd "$(dirname "$0")" && pwd)
 tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
 W=$HEADLESS_DESKTOP_WIDTH
 H=$HEADLESS_DESKTOP_HEIGHT
@@ -73,6 +75,19 @@ require_alive() {
   crash_exit
 }
 
+# The accessibility bus, through which the menu's items are found by name.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/a11y.log" 2>&1 &
+pids+=("$!")
+choose() {  # choose ITEM... -- OPENER...: the items of the menu OPENER opens
+  /usr/bin/python3 "$here/menu-items.py" "$@"
+}
+
+# Each player's mute, from mpv: one "true" or "false" a player.
+mkdir -m 700 "$tmp/mpv"
+mutes() { /usr/bin/python3 "$here/mpv-mute.py" "$tmp/mpv" | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }'; }
+every_player_muted() { [ "$(mutes)" = "true:2 " ]; }
+one_player_heard() { [ "$(mutes)" = "false:1 true:1 " ]; }
+
 # A stand-in for logind that owns its name on the private bus.
 mkfifo "$tmp/login1.in"
 "$fake_login1" <"$tmp/login1.in" >"$tmp/login1.out" 2>&1 &
@@ -94,7 +109,7 @@ cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
 }
 JSON
 
-"$app" >"$tmp/app.log" 2>&1 &
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PARVONEL_MPV_IPC_DIR="$tmp/mpv" "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
 
@@ -123,13 +138,12 @@ right_back() { viewable "$right" && wallpaper_windows | grep -q "^$right $W 0 $W
 check "adding it back reuses its window" wait_until 10 right_back
 
 require_alive "the Lock signal"
-# --- logind's Lock reaches the program (it mutes every window) ---
+# --- logind's Lock mutes every player; Unlock gives the first its sound back ---
+check "before the Lock one player is heard" wait_until 10 one_player_heard
 echo lock >&"$login1"
-check "a Lock signal from logind arrives" \
-  wait_until 5 grep -q "System event: com.apple.screenIsLocked" "$tmp/app.log"
+check "a Lock signal from logind mutes every player" wait_until 5 every_player_muted
 echo unlock >&"$login1"
-check "an Unlock signal from logind arrives" \
-  wait_until 5 grep -q "System event: com.apple.screenIsUnlocked" "$tmp/app.log"
+check "an Unlock signal gives one player its sound back" wait_until 5 one_player_heard
 
 # --- a second launch leaves at once and the first opens its status menu ---
 second_launch() {
@@ -137,6 +151,8 @@ second_launch() {
   timeout 10 "$app" >>"$tmp/second.log" 2>&1 || return 1
   [ $((SECONDS - start)) -le 5 ]
 }
+export -f second_launch
+export app tmp
 # --- the tray icon opens the status menu ---
 tray_panel() { xdotool search --classname '^panel$' 2>/dev/null | head -1; }  # trayer's panel
 icon_docked() {  # trayer's panel has grown around our icon
@@ -146,33 +162,32 @@ icon_docked() {  # trayer's panel has grown around our icon
 require_alive "the tray icon"
 check "the icon sits in the tray" wait_until 10 icon_docked
 eval "$(xdotool getwindowgeometry --shell "$(tray_panel)")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-sleep 1
-# Down three times: Import Local Video, Next Wallpaper, Pause Video.
-xdotool key --delay 150 Down Down Down Return
+tray_click=(xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1)
+check "the tray icon's menu has Pause Video" choose "Pause Video" -- "${tray_click[@]}"
 sleep 1.5
 check "Pause Video stops the video on the first monitor" stops 0
 check "Pause Video stops the video on the second monitor" stops 1
 check "the pause is saved" wait_until 5 grep -q '"is_video_pause": 1' "$settings"
 
 require_alive "the second launch"
-check "a second launch exits at once" second_launch
-sleep 1
-xdotool key --delay 150 Down Down Down Return
+choose "Pause Video" -- bash -c second_launch
+chosen=$?
+check "a second launch exits at once" test "$chosen" -ne 3
+check "its menu has Pause Video" test "$chosen" -eq 0
 sleep 1.5
 shot e; sleep 1; shot f
 check "Pause Video again resumes it" moving e f 0
+check "the resume is saved" wait_until 5 grep -q '"is_video_pause": 0' "$settings"
 
-# --- Quit Parvonel: the last item ---
+# --- Quit Parvonel at once after a change: quitting writes the waiting save ---
 require_alive "Quit Parvonel"
-second_launch
-sleep 1
-xdotool key --delay 150 Up Return
+check "the menu has Pause Video and Quit Parvonel" \
+  choose "Pause Video" "Quit Parvonel" -- "${tray_click[@]}"
 ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 check "Quit Parvonel ends the program" wait_until 15 ended
 wait "$app_pid"
 status=$?
 check "it exits with status 0" test "$status" -eq 0
-check "the settings file is written" test -s "$settings"
+check "the pause made just before Quit is written" grep -q '"is_video_pause": 1' "$settings"
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/common/LibraryServices.h"
+
+namespace parvonel {
+
+// The library's answers to core: the catalog manager and the remote settings
+// of the current platform.
+class QorinLibraryServices final : public LibraryServices {
+  public:
+    std::string videosFolder() const override;
+    int fetchVideoState(const std::string& videoKey) const override;
+    void commInit() override;
+    void updateWebSetting() override;
+    std::string kovra_current_version() const override;
+};
+
+}  // namespace parvonel

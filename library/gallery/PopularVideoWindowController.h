@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/common/QorinBaseWindowController.h"
+#include "library/catalog/PopularVideoModel.h"
+#include "library/gallery/VideoPreviewItem.h"
+#include "platform/NotificationCenter.h"
+
+namespace parvonel {
+
+// The gallery: the Downloaded, Playlist and Workshop tabs in one grid of
+// cells; on the Workshop tab ten categories, five filters, a tag search, pages
+// of 40 and the download route. Every change rebuilds the shown list whole.
+class PopularVideoWindowController : public QorinBaseWindowController {
+  public:
+    using Records = std::vector<PopularVideoModel>;
+    static constexpr int kPageSize = 40;
+
+    explicit PopularVideoWindowController(std::int64_t type);
+    ~PopularVideoWindowController() override;
+
+    void clickClosed();
+
+    // Actions of the layout's controls.
+    void downloadedTypeChanged();
+    void selectTypeDidChanged(const std::string& button);
+    void buttonAllTypeAction();
+    void buttonNoneTypeAction();
+    void startSearch();
+    void routeLineButtonAction();
+    void routLineHelpButton();
+    void leftPageButtonAction();
+    void pageButtonAction();
+    void rightPageButtonAction();
+    void updateButtonAction();
+    void exclusiveWindowButtonAction();
+
+    void refreshCollectionView();
+    void updateWallpapersFromWeb();
+    void updateCollectionViewData();
+    void updateCollectionWithPage(int page);
+    static Records transferImagePathToModel(const std::vector<std::string>& names);
+
+    std::int64_t windowType() const { return windowType_; }
+    const std::set<std::string>& videoTypeSet() const { return videoTypeSet_; }
+    const Records& allVideosListArray() const { return *allVideosListArray_; }
+    const Records& availableVideosListArray() const { return *availableVideosListArray_; }
+    // The records of the tab that passed the filters, in the list they came from.
+    const std::vector<const PopularVideoModel*>& dataArray() const { return dataArray_; }
+    const Records& pageDataArray() const { return pageDataArray_; }
+    int currentPage() const { return currentPage_; }
+    int maxPage() const { return maxPage_; }
+    // The cells of the grid, one per record of the page.
+    VideoPreviewItem* item(std::size_t index) {
+        return index < items_.size() ? items_[index].get() : nullptr;
+    }
+
+    // The released list of a catalog (the catalog manager's by default).
+    std::function<Records(bool exclusive)> videosList;
+
+  protected:
+    void windowDidLoad() override;
+
+  private:
+    void configureVideoTypes();
+    void configureView();
+    void configureNotification();
+    void updateVideoButtonsEnabled(bool enabled);
+    void updateRenferences(const platform::Notification& notification);
+    void reloadGrid();
+    bool passes(const PopularVideoModel& record) const;
+    bool isOn(const char* button);
+    void showInformation(const std::string& messageKey);
+
+    std::int64_t windowType_;
+    std::set<std::string> videoTypeSet_;
+    // Lists are replaced whole, never edited, so they are shared, not copied.
+    using List = std::shared_ptr<const Records>;
+    List allVideosListArray_ = std::make_shared<const Records>();
+    List availableVideosListArray_ = allVideosListArray_;
+    List dataSource_;  // what dataArray_ points into
+    std::vector<const PopularVideoModel*> dataArray_;
+    Records pageDataArray_;
+    int currentPage_ = -1;
+    int maxPage_ = -1;
+    std::vector<std::unique_ptr<VideoPreviewItem>> items_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace parvonel
