@@ -39,6 +39,7 @@ void ScreenRemindAlertToolsView::configureView() {
     view_ = platform::current().windowServer().makeView({});
     view_->setLayerBackgroundColor(kBarColor);
     controls_ = platform::current().views().loadLayout("ScreenRemindAlertToolsView");
+    view_->setHostedLayout(controls_);
     std::weak_ptr<ScreenRemindAlertToolsView> weak = weak_from_this();
     controls_->setAction("skipButton", [weak] {
         if (auto self = weak.lock())

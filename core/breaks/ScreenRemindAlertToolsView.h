@@ -37,7 +37,7 @@ class ScreenRemindAlertToolsView : public ToolsView,
 
     std::shared_ptr<QorinTimer> timer_;
     std::shared_ptr<platform::View> view_;
-    std::unique_ptr<platform::LayoutView> controls_;
+    std::shared_ptr<platform::LayoutView> controls_;
     bool finished_ = false;
 };
 

@@ -10,6 +10,7 @@
 
 namespace platform {
 
+class LayoutView;
 class PlayerLayer;
 
 // Where a view sits in its superview, kept as the superview changes size.
@@ -77,6 +78,12 @@ class View : public AlphaAnimatable {
     // the superview's size changes; nullopt returns to a fixed frame.
     virtual void setLayoutConstraints(std::optional<LayoutConstraints> constraints) = 0;
     virtual std::optional<LayoutConstraints> layoutConstraints() const = 0;
+
+    // A layout view's controls filling this view, in front of its subviews,
+    // painted over the layer background colour; the view keeps the layout
+    // view alive while it hosts it. nullptr removes it.
+    virtual void setHostedLayout(std::shared_ptr<LayoutView> layout) = 0;
+    virtual std::shared_ptr<LayoutView> hostedLayout() const = 0;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "QtView.h"
 
 #include <QEvent>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "../video/MpvMedia.h"
 #include "X11Stacking.h"
 #include "platform/Platform.h"
+#include "platform/linux/QtLayoutView.h"
 
 namespace platform::real {
 
@@ -84,6 +86,7 @@ void ViewWidget::applyBackground() {
 
 void ViewWidget::resizeEvent(QResizeEvent*) {
     view_.placeSurface();
+    view_.placeHostedLayout();
 }
 
 VideoSurface::VideoSurface(QWidget* parent, QtView& view) : QWidget(parent), view_(view) {
@@ -114,6 +117,7 @@ QtView::QtView(const Clock& clock, const Rect& frame) : clock_(clock), frame_(fr
 }
 
 QtView::~QtView() {
+    setHostedLayout(nullptr);
     for (auto& child : subviews_)
         child->superview_ = nullptr;
     if (playerLayer_) {
@@ -192,6 +196,67 @@ void QtView::setPlayerLayer(std::shared_ptr<PlayerLayer> layer) {
         attachPlayer();
 }
 
+void QtView::setHostedLayout(std::shared_ptr<LayoutView> layout) {
+    if (hostedLayout_ && hostedLayout_->widget()) {
+        hostedLayout_->widget()->hide();
+        hostedLayout_->widget()->setParent(nullptr);
+    }
+    hostedLayout_ = std::dynamic_pointer_cast<QtLayoutView>(layout);
+    if (!hostedLayout_) {
+        if (layout)
+            platform::log("A view of this platform hosts only layout views of this platform");
+        return;
+    }
+    QWidget* controls = hostedLayout_->widget();
+    if (!controls || !widget_)
+        return;
+    // A window of its own over the view: Qt paints nothing inside the video's
+    // window tree, and a window of its own stacks above mpv's.
+    controls->setParent(widget_, Qt::Window | Qt::FramelessWindowHint |
+                                     Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                                     Qt::NoDropShadowWindowHint);
+    controls->setAttribute(Qt::WA_ShowWithoutActivating);
+    controls->setAutoFillBackground(true);
+    setInFrontWindow(inFrontWindow_);
+}
+
+std::shared_ptr<LayoutView> QtView::hostedLayout() const {
+    return hostedLayout_;
+}
+
+void QtView::setInFrontWindow(bool front) {
+    inFrontWindow_ = front;
+    placeHostedLayout();
+    QWidget* controls = hostedLayout_ ? hostedLayout_->widget() : nullptr;
+    if (controls && controls->isVisible())
+        x11::raise(static_cast<xcb_window_t>(controls->winId()));
+    for (auto& child : subviews_)
+        child->setInFrontWindow(front);
+}
+
+void QtView::placeHostedLayout() {
+    QWidget* controls = hostedLayout_ ? hostedLayout_->widget() : nullptr;
+    if (!controls || !widget_)
+        return;
+    if (!inFrontWindow_) {
+        controls->hide();
+        return;
+    }
+    const QRect r(widget_->mapToGlobal(QPoint(0, 0)), widget_->size());
+    if (controls->geometry() != r)
+        controls->setGeometry(r);
+    QPalette palette = controls->palette();
+    const auto color = paintedBackground();
+    const QColor fill =
+        color ? QColor::fromRgbF(float(color->red), float(color->green), float(color->blue), 1.0f)
+              : QColor(Qt::black);
+    if (palette.color(QPalette::Window) != fill) {
+        palette.setColor(QPalette::Window, fill);
+        controls->setPalette(palette);
+    }
+    controls->show();
+}
+
 void QtView::detachPlayers() {
     if (playerLayer_)
         playerLayer_->mpvPlayer()->detach();
@@ -219,7 +284,8 @@ void QtView::placeSurface() {
 bool QtView::isVeil() const {
     // A plain black view: the fade overlay of the view below it.
     return background_ && background_->red == 0 && background_->green == 0 &&
-           background_->blue == 0 && background_->alpha >= 1 && !playerLayer_ && subviews_.empty();
+           background_->blue == 0 && background_->alpha >= 1 && !playerLayer_ &&
+           subviews_.empty() && !hostedLayout_;
 }
 
 double QtView::veil() const {
@@ -244,6 +310,7 @@ std::optional<Color> QtView::paintedBackground() const {
 void QtView::veilChanged() {
     if (widget_)
         widget_->applyBackground();
+    placeHostedLayout();
     if (!playerLayer_ || !surface_)
         return;
     const qreal ratio = surface_->devicePixelRatioF();
@@ -280,6 +347,7 @@ void QtView::addSubview(std::shared_ptr<View> subview) {
     if (child->constraints_)
         child->setFrame(child->constraints_->frameIn(bounds(), child->frame_));
     child->setWindowDim(windowDim_);
+    child->setInFrontWindow(inFrontWindow_);
     veilChanged();
 }
 
@@ -309,6 +377,7 @@ void QtView::removeFromSuperview() {
         return;
     auto keep = shared_from_this();
     superview_ = nullptr;
+    setInFrontWindow(false);
     if (widget_) {
         widget_->hide();
         widget_->setParent(nullptr);

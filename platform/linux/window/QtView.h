@@ -14,6 +14,7 @@
 namespace platform::real {
 
 class MpvPlayerLayer;
+class QtLayoutView;
 class QtView;
 
 // The widget of a view: a native window whose background the X server fills
@@ -78,6 +79,8 @@ class QtView : public View, public std::enable_shared_from_this<QtView> {
     View* superview() const override { return superview_; }
     void setLayoutConstraints(std::optional<LayoutConstraints> constraints) override;
     std::optional<LayoutConstraints> layoutConstraints() const override { return constraints_; }
+    void setHostedLayout(std::shared_ptr<LayoutView> layout) override;
+    std::shared_ptr<LayoutView> hostedLayout() const override;
 
     // Ends the mpv handles of this view and its subviews (their windows are
     // about to go); the next showing starts them afresh.
@@ -85,6 +88,10 @@ class QtView : public View, public std::enable_shared_from_this<QtView> {
     // The darkening of the whole view while its window fades where no
     // compositor can make the window translucent: 0 none, 1 black.
     void setWindowDim(double dim);
+    // The view lies in a window above all others (override-redirect), where
+    // hosted layouts show as windows of their own just above it; elsewhere
+    // they are hidden (they would float above the windows in front).
+    void setInFrontWindow(bool front);
     // How dark the video and background are now (0 to 1).
     double veil() const;
     // The background colour as painted now (veil applied); none: transparent.
@@ -98,6 +105,7 @@ class QtView : public View, public std::enable_shared_from_this<QtView> {
     void veilChanged();
     void startAlphaTicks();
     void placeSurface();
+    void placeHostedLayout();
     void attachPlayer();
     void layOutSubviews();
     void detachChild(QtView* child);
@@ -114,6 +122,8 @@ class QtView : public View, public std::enable_shared_from_this<QtView> {
     QtView* superview_ = nullptr;
     std::optional<LayoutConstraints> constraints_;
     double windowDim_ = 0;
+    std::shared_ptr<QtLayoutView> hostedLayout_;
+    bool inFrontWindow_ = false;
 };
 
 // The video output mpv uses: $PARVONEL_MPV_VO, else "gpu,x11" on a machine

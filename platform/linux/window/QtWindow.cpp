@@ -69,6 +69,7 @@ QtWindow::~QtWindow() {
     if (content_ && content_->widget()) {
         // Taken out, the view's native windows are made anew: mpv lets go first.
         content_->detachPlayers();
+        content_->setInFrontWindow(false);
         content_->widget()->hide();
         content_->widget()->setParent(nullptr);
     }
@@ -129,6 +130,8 @@ void QtWindow::map() {
 }
 
 void QtWindow::unmap() {
+    if (content_)
+        content_->setInFrontWindow(false);
     if (widget_)
         widget_->hide();
     mapped_ = false;
@@ -142,6 +145,8 @@ void QtWindow::applyStacking() {
         x11::raise(id);
     else
         x11::restackManaged(id, level_ >= windowLevelForKey(WindowLevelKey::BackstopMenu));
+    if (content_)
+        content_->setInFrontWindow(overrideRedirect_);
 }
 
 void QtWindow::setLevel(WindowLevel level) {
@@ -177,8 +182,10 @@ void QtWindow::setFrame(const Rect& frame, bool /*display*/, bool /*animate*/) {
     frame_ = frame;
     if (widget_)
         widget_->setGeometry(toQRect(frame));
-    if (content_)
+    if (content_) {
         content_->setFrame({0, 0, frame.width, frame.height});
+        content_->setInFrontWindow(mapped_ && overrideRedirect_);
+    }
 }
 
 void QtWindow::orderFront() {
@@ -204,6 +211,7 @@ void QtWindow::setContentView(std::shared_ptr<View> view) {
         content_->widget()->hide();
         content_->widget()->setParent(nullptr);
         content_->setWindowDim(0);
+        content_->setInFrontWindow(false);
     }
     content_ = std::dynamic_pointer_cast<QtView>(view);
     if (!content_) {

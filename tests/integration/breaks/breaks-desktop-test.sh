@@ -153,10 +153,10 @@ pids+=("$app_pid")
 check "the program starts again" wait_until 30 two_windows
 xdotool windowactivate --sync "$left_id" 2>/dev/null
 check "the terminals are in front before the break" wait_until 30 both_terminals
-bar_grey() {  # the bar's middle, 100 points above the first monitor's bottom
+bar_grey() {  # the bar's top edge (above its texts), 100 points above the first monitor's bottom
   shot bar
   local b
-  b=$(convert "$tmp/bar.png" -crop "100x10+$((W / 2 - 50))+$((H - 125))" +repage -colorspace Gray \
+  b=$(convert "$tmp/bar.png" -crop "100x2+$((W / 2 - 50))+$((H - 139))" +repage -colorspace Gray \
       -format '%[fx:int(100*mean)]' info:)
   [ "$b" -ge 45 ] && [ "$b" -le 55 ]
 }

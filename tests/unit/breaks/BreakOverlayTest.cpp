@@ -53,6 +53,7 @@ TEST_F(BreakOverlayTest, ABreakCountsDownOnTheFirstDisplayAndReturnsBothWindows)
     auto& bar = startBreak(180);
     EXPECT_EQ(window(1).toolsView(), nullptr);  // only the first display has a bar
     EXPECT_EQ(bar.view()->superview(), window(0).window().contentView().get());
+    EXPECT_EQ(bar.view()->hostedLayout().get(), &bar.controls());  // its controls inside it
     EXPECT_EQ(label(bar), "Have a break: 00:03:00");
     sim.advance(1);
     EXPECT_EQ(label(bar), "Have a break: 00:02:59");

@@ -69,6 +69,10 @@ class SimView : public SimAlphaValue<View>, public std::enable_shared_from_this<
     View* superview() const override { return superview_; }
     void setLayoutConstraints(std::optional<LayoutConstraints> constraints) override;
     std::optional<LayoutConstraints> layoutConstraints() const override { return constraints_; }
+    void setHostedLayout(std::shared_ptr<LayoutView> layout) override {
+        hostedLayout_ = std::move(layout);
+    }
+    std::shared_ptr<LayoutView> hostedLayout() const override { return hostedLayout_; }
 
     int setFrameCount = 0;  // calls of setFrame
 
@@ -82,6 +86,7 @@ class SimView : public SimAlphaValue<View>, public std::enable_shared_from_this<
     std::vector<std::shared_ptr<View>> subviews_;
     SimView* superview_ = nullptr;
     std::optional<LayoutConstraints> constraints_;
+    std::shared_ptr<LayoutView> hostedLayout_;
 };
 
 class SimWindowServer;
