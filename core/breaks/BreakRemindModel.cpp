@@ -1,19 +1,17 @@
 #include "core/breaks/BreakRemindModel.h"
 
-#include <filesystem>
 #include <limits>
-#include <system_error>
+#include <nlohmann/json.hpp>
 
 #include "core/common/Notifications.h"
 #include "core/common/QorinCommon.h"
+#include "core/settings/SettingsFileLoad.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/SystemEvents.h"
 
 namespace parvonel {
-
-namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kSaveOperation = "saveRemindInfo";
@@ -96,18 +94,12 @@ std::int64_t BreakRemindModel::currentTimeInterval() {
 
 void BreakRemindModel::loadFromFile() {
     loaded_ = true;
-    const std::string path = breakRemindPath();
-    if (!platform::fileExists(path))
-        return;
-    auto value = QorinCommon::readJsonDictionaryFromFile(path);
-    if (value && value->is_object() && updateFromJSON(*value))
-        return;
-    // Kept aside rather than deleted, so a damaged file can be recovered; the
-    // defaults stand and the next save writes a fresh file.
-    std::error_code ec;
-    fs::rename(path, path + ".corrupt", ec);
-    if (ec)
-        fs::remove(path, ec);
+    const auto outcome =
+        loadSettingsFile(breakRemindPath(), "Break reminder file", [this](const std::string& text) {
+            const auto value = nlohmann::json::parse(text, nullptr, false);
+            return value.is_object() && updateFromJSON(value);
+        });
+    keepsUnreadableFile_ = outcome == SettingsFileLoad::LeftAlone;
 }
 
 void BreakRemindModel::configureData() {
@@ -197,6 +189,8 @@ void BreakRemindModel::breakInfoRefreshed() {
 }
 
 void BreakRemindModel::saveRemindInfo() {
+    if (keepsUnreadableFile_)
+        return;
     QorinCommon::writePreferencesCacheToFile(breakRemindPath(), toJSON());
 }
 

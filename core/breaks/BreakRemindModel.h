@@ -99,6 +99,7 @@ class BreakRemindModel : public QorinBaseModel<BreakRemindModel> {
     // late still sees the period's last second it passed over.
     std::optional<std::int64_t> lastEvaluated_;
     bool loaded_ = false;
+    bool keepsUnreadableFile_ = false;  // the file is not ours to write over this run
     bool savePending_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "core/common/QorinNotificationManager.h"
 #include "core/common/RandomList.h"
 #include "core/settings/ChangeTags.h"
+#include "core/settings/SettingsFileLoad.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -150,25 +151,12 @@ const JsonMapping<PreferencesModel>& PreferencesModel::jsonMapping() {
 
 void PreferencesModel::loadFromFile() {
     loaded_ = true;
-    const std::string path = preferencesPath();
-    const auto read = platform::readRegularFile(path, QorinCommon::kMaxJsonFileBytes);
-    if (read.ok()) {
-        const Json value = Json::parse(*read, nullptr, false);
-        if (read->size() <= 10 || value.is_discarded() || !updateFromJSON(value))
-            setAsideRejectedFile(path);
-    } else if (read.error().kind == platform::Error::Kind::TooLarge) {
-        platform::log(platform::format("Settings file %@ is %@; the defaults are used.", path,
-                                       read.error().message));
-        setAsideRejectedFile(path);
-    } else if (!platform::isNoSuchFile(read.error())) {
-        // A link, a special file or one this user may not read is not ours to
-        // replace: it stays, and nothing is written over it this run.
-        keepsUnreadableFile_ = true;
-        platform::log(platform::format(
-            "Settings file %@ cannot be read (%@); the defaults are used and the file is left "
-            "as it is.",
-            path, read.error().message));
-    }
+    const auto outcome =
+        loadSettingsFile(preferencesPath(), "Settings file", [this](const std::string& text) {
+            const Json value = Json::parse(text, nullptr, false);
+            return text.size() > 10 && !value.is_discarded() && updateFromJSON(value);
+        });
+    keepsUnreadableFile_ = outcome == SettingsFileLoad::LeftAlone;
     if (playlistArray_.size() > kMaxPlaylistNames) {
         platform::log(platform::format("The playlist holds %ld names; the first %ld are kept.",
                                        static_cast<long>(playlistArray_.size()),
@@ -176,17 +164,6 @@ void PreferencesModel::loadFromFile() {
         playlistArray_.resize(kMaxPlaylistNames);
     }
     rebuildShufflePlaylist();
-}
-
-void PreferencesModel::setAsideRejectedFile(const std::string& path) {
-    // Kept under a new numbered name rather than deleted, so a damaged file can
-    // be recovered; if even that fails it stays where it is and is not written
-    // over.
-    if (platform::keepAside(path, ".corrupt"))
-        return;
-    keepsUnreadableFile_ = true;
-    platform::log(platform::format(
-        "Settings file %@ was rejected and could not be kept aside; it is left as it is.", path));
 }
 
 void PreferencesModel::rebuildShufflePlaylist() {

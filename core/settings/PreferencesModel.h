@@ -195,7 +195,6 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
 
   private:
     void loadFromFile();
-    void setAsideRejectedFile(const std::string& path);
     void rebuildShufflePlaylist();
     // The one shape of every compared setter: an equal value does nothing; a
     // new one is stored, then broadcast with its tag, or only saved when the

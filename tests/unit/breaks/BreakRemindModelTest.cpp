@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/breaks/BreakRemindModel.h"
@@ -273,6 +277,33 @@ TEST_F(BreakRemindModelTest, TheFileIsReadThroughTheSettersOrKeptAsideWhenReject
         EXPECT_EQ(fs::exists(filePath()), c.accepted);
         EXPECT_EQ(fs::exists(filePath().string() + ".corrupt"), !c.accepted);
         own.reset();
+    }
+}
+
+TEST_F(BreakRemindModelTest, ARejectedFileIsNeverDeletedAndAnUnreadableOneNeverWrittenOver) {
+    // Earlier rejected copies stay; a folder in the way of the first name is skipped.
+    {
+        std::optional<platform::sim::SimPlatform> own;
+        own.emplace();
+        writeFile("{ open");
+        fs::create_directories(filePath().string() + ".corrupt");
+        BreakRemindModel::sharedInstance();
+        EXPECT_FALSE(fs::exists(filePath()));
+        EXPECT_TRUE(fs::is_directory(filePath().string() + ".corrupt"));
+        std::ifstream kept(filePath().string() + ".corrupt.1");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{ open");
+    }
+    // A FIFO stays as it is, and no save replaces it this run.
+    {
+        std::optional<platform::sim::SimPlatform> own;
+        own.emplace();
+        fs::create_directories(filePath().parent_path());
+        ASSERT_EQ(::mkfifo(filePath().c_str(), 0600), 0);
+        auto& m = BreakRemindModel::sharedInstance();
+        m.setBreakTimeNumber(4);
+        m.savePendingRemindInfo();
+        EXPECT_TRUE(fs::is_fifo(filePath()));
+        EXPECT_FALSE(fs::exists(filePath().string() + ".corrupt"));
     }
 }
 
