@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
   qt6-base-dev libgl-dev libx11-dev libx11-xcb-dev libxss-dev libxrandr-dev
-  libxcb1-dev libxcb-screensaver0-dev libxcb-randr0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-dpms0-dev
+  libxcb1-dev libxcb-screensaver0-dev libxcb-randr0-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-dpms0-dev libxcb-shm0-dev
   libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libturbojpeg0-dev qt6-tools-dev libpugixml-dev libqt6opengl6-dev libsimdjson-dev
   # tools used by the build scripts and the tests

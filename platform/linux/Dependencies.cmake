@@ -3,7 +3,7 @@
 # cannot reach X11, mpv, FFmpeg or D-Bus by accident (a test that drives one
 # directly links it itself).
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Network UiTools)
-pkg_check_modules(X11DEPS REQUIRED IMPORTED_TARGET GLOBAL x11 x11-xcb xcb xcb-randr xcb-screensaver xcb-xinput xcb-dpms xscrnsaver xrandr)
+pkg_check_modules(X11DEPS REQUIRED IMPORTED_TARGET GLOBAL x11 x11-xcb xcb xcb-randr xcb-screensaver xcb-xinput xcb-dpms xcb-shm xscrnsaver xrandr)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)

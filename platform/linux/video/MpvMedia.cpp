@@ -1,20 +1,12 @@
 #include "MpvMedia.h"
 
-#include <cmath>
+#include "SharedDecoder.h"
+#include "SharedPlayer.h"
+#include "VideoOutput.h"
 
 #include "platform/Platform.h"
 
 namespace platform::real {
-
-Rect fittedRect(const Rect& bounds, Size picture) {
-    if (!(picture.width > 0) || !(picture.height > 0) || bounds.isEmpty())
-        return bounds;
-    const double scale = std::min(bounds.width / picture.width, bounds.height / picture.height);
-    const double w = std::round(picture.width * scale);
-    const double h = std::round(picture.height * scale);
-    return {bounds.x + std::floor((bounds.width - w) / 2),
-            bounds.y + std::floor((bounds.height - h) / 2), w, h};
-}
 
 void MpvPlayerLayer::setVideoGravity(VideoGravity gravity) {
     gravity_ = gravity;
@@ -30,14 +22,27 @@ void MpvPlayerLayer::setFrame(const Rect& frame) {
 }
 
 Rect MpvPlayerLayer::surfaceRect() const {
-    if (gravity_ == VideoGravity::ResizeAspectFill)
-        return frame_;
     auto item = player_->currentItem();
-    return fittedRect(frame_, item ? item->presentationSize() : Size{});
+    const Size picture = item ? item->presentationSize() : Size{};
+    if (gravity_ == VideoGravity::ResizeAspectFill)
+        return player_->cropsToFill() ? frame_ : sharing::coverRect(frame_, picture);
+    return sharing::fittedRect(frame_, picture);
 }
 
+MpvMedia::MpvMedia(RunLoop& runLoop, NotificationCenter& center)
+    : runLoop_(runLoop), center_(center) {}
+
+MpvMedia::~MpvMedia() = default;
+
 std::shared_ptr<Player> MpvMedia::makePlayer(const std::string& path) {
-    auto player = std::make_shared<MpvPlayer>(runLoop_, center_);
+    std::shared_ptr<SurfacePlayer> player;
+    if (usesSharedDecoders()) {
+        if (!decoders_)
+            decoders_ = std::make_shared<SharedDecoders>(runLoop_, center_);
+        player = std::make_shared<SharedPlayer>(decoders_);
+    } else {
+        player = std::make_shared<MpvPlayer>(runLoop_, center_);
+    }
     player->replaceCurrentItem(makePlayerItem(path));
     return player;
 }
@@ -47,7 +52,7 @@ std::shared_ptr<PlayerItem> MpvMedia::makePlayerItem(const std::string& path) {
 }
 
 std::shared_ptr<PlayerLayer> MpvMedia::makePlayerLayer(std::shared_ptr<Player> player) {
-    auto mpv = std::dynamic_pointer_cast<MpvPlayer>(player);
+    auto mpv = std::dynamic_pointer_cast<SurfacePlayer>(player);
     if (!mpv) {
         platform::log("A player layer needs a player of this platform");
         return nullptr;

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "MpvSession.h"
+#include "SurfacePlayer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Player.h"
 
 namespace platform::real {
 
 class MpvPlayer;
+class SharedPlayer;
 
 // A local video file; its times and picture size are those its player last
 // reported while it was the current item.
@@ -29,8 +31,9 @@ class MpvPlayerItem : public PlayerItem {
 
   private:
     friend class MpvPlayer;
+    friend class SharedPlayer;
     std::string path_;
-    MpvPlayer* player_ = nullptr;  // set while it is a player's current item
+    SurfacePlayer* player_ = nullptr;  // set while it is a player's current item
     std::optional<Seconds> duration_;
     std::optional<Seconds> time_;
     Size presentationSize_;
@@ -41,7 +44,7 @@ class MpvPlayerItem : public PlayerItem {
 // state. The end of an item is mpv's eof-reached: with keep-open mpv stays on
 // the last frame, neither paused nor looping, so the owner decides what comes
 // next. Main thread only.
-class MpvPlayer : public Player {
+class MpvPlayer : public SurfacePlayer {
   public:
     MpvPlayer(RunLoop& runLoop, NotificationCenter& center);
     ~MpvPlayer() override;
@@ -61,25 +64,26 @@ class MpvPlayer : public Player {
 
     // Starts mpv in the given X window (the player layer's surface); a second
     // call with another window starts it afresh there.
-    void attach(std::int64_t wid, const std::string& vo, const std::string& hwdec);
-    void detach();
-    bool isAttached() const { return session_ != nullptr; }
+    void attach(std::int64_t wid, const std::string& vo, const std::string& hwdec) override;
+    void detach() override;
+    bool isAttached() const override { return session_ != nullptr; }
 
     // Fill crops the picture to cover the output, fit shows all of it.
-    void setFill(bool fill);
+    void setFill(bool fill) override;
+    bool cropsToFill() const override { return true; }
     // A black veil over the picture, 0 (none) to 1 (black), drawn by mpv as
     // an overlay of exactly the output's size.
-    void setOverlay(double alpha, int outputWidth, int outputHeight);
+    void setOverlay(double alpha, int outputWidth, int outputHeight) override;
     double overlayAlpha() const { return overlayAlpha_; }
 
     // Called when the current item's picture size becomes known or changes.
-    void setPresentationSizeHandler(std::function<void()> handler) {
+    void setPresentationSizeHandler(std::function<void()> handler) override {
         sizeHandler_ = std::move(handler);
     }
     // Frames shown since attach (tests and the benchmark read it).
     bool endReached() const { return eof_; }
 
-    void seekCurrentToZero(MpvPlayerItem& item);
+    void seekCurrentToZero(MpvPlayerItem& item) override;
 
     // The mpv volume (a cubic scale) for a linear gain from 0 to 1.
     static double mpvVolumeForGain(double gain);

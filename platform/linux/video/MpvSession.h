@@ -33,6 +33,7 @@ class MpvSession {
     MpvSession& operator=(const MpvSession&) = delete;
 
     bool isValid() const { return handle_ != nullptr; }
+    mpv_handle* handle() const { return handle_; }
 
     // A command as an argument array (never a string that mpv would parse).
     void command(const std::vector<std::string>& args);

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
 #include "../video/MpvMedia.h"
 #include "X11Stacking.h"
@@ -23,36 +21,6 @@ QRect toQRect(const Rect& r) {
                  static_cast<int>(r.height));
 }
 }  // namespace
-
-namespace {
-// A GPU the video output and hardware decoders could use. Without one, vo=gpu
-// gives up only after a few hundred milliseconds, and the decoder probes print
-// driver errors that are not the user's problem.
-bool hasRenderNode() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-        if (entry.path().filename().string().starts_with("renderD"))
-            return true;
-    }
-    return false;
-}
-
-std::string fromEnvironment(const char* name, const char* withGpu, const char* withoutGpu) {
-    const char* value = std::getenv(name);
-    if (value && *value)
-        return value;
-    static const bool gpu = hasRenderNode();
-    return gpu ? withGpu : withoutGpu;
-}
-}  // namespace
-
-std::string videoOutput() {
-    return fromEnvironment("PARVONEL_MPV_VO", "gpu,x11", "x11");
-}
-
-std::string hardwareDecoding() {
-    return fromEnvironment("PARVONEL_MPV_HWDEC", "auto-safe", "no");
-}
 
 ViewWidget::ViewWidget(QtView& view) : view_(view) {
     setAttribute(Qt::WA_NativeWindow);
@@ -102,6 +70,13 @@ VideoSurface::VideoSurface(QWidget* parent, QtView& view) : QWidget(parent), vie
 
 void VideoSurface::showEvent(QShowEvent*) {
     view_.attachPlayer();
+    if (view_.playerLayer_)
+        view_.playerLayer_->mpvPlayer()->setSurfaceVisible(true);
+}
+
+void VideoSurface::hideEvent(QHideEvent*) {
+    if (view_.playerLayer_)
+        view_.playerLayer_->mpvPlayer()->setSurfaceVisible(false);
 }
 
 QtView::QtView(const Clock& clock, const Rect& frame) : clock_(clock), frame_(frame) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "../video/VideoOutput.h"
 #include "platform/Clock.h"
 #include "platform/View.h"
 
@@ -36,8 +37,9 @@ class ViewWidget : public QWidget {
     QtView& view_;
 };
 
-// The native child window mpv draws into. mpv starts on first show, once the
-// window has an X id inside a mapped top-level.
+// The native child window the video is drawn into. The player starts on first
+// show, once the window has an X id inside a mapped top-level; nothing is
+// drawn into it while it is hidden.
 class VideoSurface : public QWidget {
   public:
     explicit VideoSurface(QWidget* parent, QtView& view);
@@ -46,6 +48,7 @@ class VideoSurface : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {}
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     QtView& view_;
@@ -125,12 +128,5 @@ class QtView : public View, public std::enable_shared_from_this<QtView> {
     std::shared_ptr<QtLayoutView> hostedLayout_;
     bool inFrontWindow_ = false;
 };
-
-// The video output mpv uses: $PARVONEL_MPV_VO, else "gpu,x11" on a machine
-// with a GPU render node and "x11" without.
-std::string videoOutput();
-// The hardware decoding mpv tries: $PARVONEL_MPV_HWDEC, else "auto-safe" with a
-// GPU render node and "no" without.
-std::string hardwareDecoding();
 
 }  // namespace platform::real
