@@ -1,7 +1,10 @@
 // Shows wallpaper windows playing a file, one per monitor from the primary on,
 // the way the program does, until it is killed: the subject of run-playback-bench.sh.
 //
-//   parvonel-playback-bench FILE [--paused] [--fit] [--windows N]
+//   parvonel-playback-bench FILE [FILE...] [--paused] [--fit] [--windows N]
+//
+// With more than one file, each window goes on to the next file at the end
+// of a pass (a playlist), the last back to the first.
 #include <QApplication>
 
 #include <algorithm>
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     real::LinuxPlatform linux;
-    std::string file;
+    std::vector<std::string> files;
     bool paused = false;
     bool fit = false;
     int windows = 1;
@@ -66,10 +69,11 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--windows") == 0 && i + 1 < argc)
             windows = std::max(1, std::atoi(argv[++i]));
         else
-            file = argv[i];
+            files.push_back(argv[i]);
     }
-    if (file.empty()) {
-        std::fprintf(stderr, "usage: %s FILE [--paused] [--fit] [--windows N]\n", argv[0]);
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: %s FILE [FILE...] [--paused] [--fit] [--windows N]\n",
+                     argv[0]);
         return 2;
     }
 
@@ -80,15 +84,25 @@ int main(int argc, char** argv) {
         const Rect frame = screens.empty()
                                ? Rect{0, 0, 1920, 1080}
                                : screens[static_cast<std::size_t>(i) % screens.size()].frame;
-        displays.push_back(showOn(frame, file, fit, paused));
+        displays.push_back(showOn(frame, files.front(), fit, paused));
     }
-    // Loop as the video view does: at the end of a pass, back to the start.
-    defaultCenter().addObserver(&app, kPlayerItemDidPlayToEndTimeNotification,
-                                [&](const Notification& n) {
-                                    for (auto& d : displays) {
-                                        if (n.object == d.player->currentItem().get())
-                                            d.player->currentItem()->seekToZero();
-                                    }
-                                });
+    // Loop as the video view does: at the end of a pass, back to the start,
+    // or on to the next file of the list.
+    std::vector<std::size_t> playing(displays.size(), 0);
+    defaultCenter().addObserver(
+        &app, kPlayerItemDidPlayToEndTimeNotification, [&](const Notification& n) {
+            for (std::size_t i = 0; i < displays.size(); ++i) {
+                auto& d = displays[i];
+                if (n.object != d.player->currentItem().get())
+                    continue;
+                if (files.size() == 1) {
+                    d.player->currentItem()->seekToZero();
+                } else {
+                    playing[i] = (playing[i] + 1) % files.size();
+                    d.player->replaceCurrentItem(
+                        current().media().makePlayerItem(files[playing[i]]));
+                }
+            }
+        });
     return app.exec();
 }
