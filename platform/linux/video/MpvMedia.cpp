@@ -34,6 +34,10 @@ MpvMedia::MpvMedia(RunLoop& runLoop, NotificationCenter& center)
 
 MpvMedia::~MpvMedia() = default;
 
+std::size_t MpvMedia::sharedDecoderCount() const {
+    return decoders_ ? decoders_->decoderCount() : 0;
+}
+
 std::shared_ptr<Player> MpvMedia::makePlayer(const std::string& path) {
     std::shared_ptr<SurfacePlayer> player;
     if (usesSharedDecoders()) {

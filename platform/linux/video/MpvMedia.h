@@ -58,6 +58,8 @@ class MpvMedia : public Media {
     std::shared_ptr<Player> makePlayer(const std::string& path) override;
     std::shared_ptr<PlayerItem> makePlayerItem(const std::string& path) override;
     std::shared_ptr<PlayerLayer> makePlayerLayer(std::shared_ptr<Player> player) override;
+    // Decoders the shared players use now (tests read it).
+    std::size_t sharedDecoderCount() const;
 
   private:
     RunLoop& runLoop_;
