@@ -92,8 +92,9 @@ print(total)
 PY
 }
 sockets() { ls "$sock" "$ipc"/*.sock 2>/dev/null; }
-# The frames shown so far per window of the shared render, one "key count" a line.
-shown() { [ -f "$stats" ] && awk '{ n[$1 " " $2] = $3 } END { for (k in n) print k, n[k] }' "$stats"; }
+# The frames shown so far per window of the shared render and when, one
+# "render window count seconds" a line.
+shown() { [ -f "$stats" ] && awk '{ n[$1 " " $2] = $3 " " $4 } END { for (k in n) print k, n[k] }' "$stats"; }
 
 # measure COMMAND...: prints "cpu_percent rss_mb dropped fps" for one subject;
 # an mpv subject whose command names $sock, and the program's handles (through
@@ -122,11 +123,12 @@ measure() {
     drops=$(awk -v a="$d0" -v b="$d1" 'BEGIN { if (a == "?" || b == "?") print "?"; else print b - a }')
   fi
   if [ -n "$f1" ]; then
-    fps=$(printf '%s\n--\n%s\n' "$f0" "$f1" | awk -v s="$seconds" '
+    fps=$(printf '%s\n--\n%s\n' "$f0" "$f1" | awk '
       $0 == "--" { after = 1; next }
-      !after { a[$1 " " $2] = $3; next }
-      { f = ($3 - a[$1 " " $2]) / s; if (min == "" || f < min) min = f }
-      END { printf "%.2f", min }')
+      !after { n[$1 " " $2] = $3; t[$1 " " $2] = $4; next }
+      ($1 " " $2) in n && $4 > t[$1 " " $2] {
+        f = ($3 - n[$1 " " $2]) / ($4 - t[$1 " " $2]); if (min == "" || f < min) min = f }
+      END { if (min == "") print "-"; else printf "%.2f", min }')
   fi
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   awk -v a="$t0" -v b="$t1" -v t="$tick" -v s="$seconds" -v r="$rss" -v d="$drops" -v f="$fps" \

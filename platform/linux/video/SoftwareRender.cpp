@@ -59,7 +59,8 @@ SoftwareRender::SoftwareRender(mpv_handle* handle) {
         context_ = nullptr;
         return;
     }
-    // Frames shown per window, for the benchmark, in a file of the caller's.
+    // Frames shown per window, with the monotonic time, once a second: for
+    // the benchmark, in a file of the caller's.
     if (const char* stats = std::getenv("PARVONEL_RENDER_STATS"); stats && *stats)
         statsFile_ = stats;
     mpv_render_context_set_update_callback(context_, &SoftwareRender::update, this);
@@ -211,10 +212,12 @@ void SoftwareRender::run() {
             std::chrono::steady_clock::now() - lastStats > std::chrono::seconds(1)) {
             lastStats = std::chrono::steady_clock::now();
             if (auto* file = std::fopen(statsFile_.c_str(), "a")) {
+                const double now =
+                    std::chrono::duration<double>(lastStats.time_since_epoch()).count();
                 for (const auto& [id, frames] : shown)
-                    std::fprintf(file, "%p %llu %llu\n", static_cast<void*>(this),
+                    std::fprintf(file, "%p %llu %llu %.3f\n", static_cast<void*>(this),
                                  static_cast<unsigned long long>(id),
-                                 static_cast<unsigned long long>(frames));
+                                 static_cast<unsigned long long>(frames), now);
                 std::fclose(file);
             }
         }
