@@ -46,6 +46,12 @@ void copyWithVeil(const std::uint8_t* from, std::uint8_t* to, std::size_t stride
         to[i] = static_cast<std::uint8_t>((from[i] * keep) >> 8);
 }
 
+void makeOpaque(std::uint8_t* pixels, std::size_t stride, int rows) {
+    const std::size_t bytes = stride * static_cast<std::size_t>(rows);
+    for (std::size_t i = 3; i < bytes; i += 4)
+        pixels[i] = 0xff;
+}
+
 SoftwareRender::SoftwareRender(mpv_handle* handle) {
     if (!handle)
         return;
@@ -199,6 +205,8 @@ void SoftwareRender::run() {
                              lead.height(), targets[k].veil);
             copyWithVeil(first, first, lead.stride(), lead.height(), targets.front().veil);
             for (const auto& target : targets) {
+                if (target.presenter->hasAlpha())
+                    makeOpaque(target.presenter->backPixels(), lead.stride(), lead.height());
                 target.presenter->present();
                 ++shown[target.id];
             }

@@ -59,4 +59,7 @@ class SoftwareRender {
 void copyWithVeil(const std::uint8_t* from, std::uint8_t* to, std::size_t stride, int rows,
                   double veil);
 
+// Sets the fourth byte of every BGRX pixel to opaque.
+void makeOpaque(std::uint8_t* pixels, std::size_t stride, int rows);
+
 }  // namespace platform::real

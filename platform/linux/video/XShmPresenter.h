@@ -49,6 +49,8 @@ class XShmPresenter {
     int width() const { return width_; }
     int height() const { return height_; }
     std::size_t stride() const { return stride_; }
+    // A window with an alpha channel (depth 32) needs the fourth byte opaque.
+    bool hasAlpha() const { return depth_ == 32; }
 
     // The image the next frame goes into (BGRX, stride() bytes a row), once
     // the X server is done with it.
