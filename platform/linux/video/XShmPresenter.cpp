@@ -10,7 +10,13 @@
 namespace platform::real {
 
 namespace {
-constexpr int kCompletionTimeoutMs = 100;
+// How long a frame may wait for the server to finish with the one image
+// before the read counts as slow: well within mpv's lead.
+constexpr int kShortWaitMs = 20;
+// Slow reads within so many frames before a second image is made (a stall or
+// two happen while the desktop starts).
+constexpr int kSlowPutsForSecondImage = 3;
+constexpr int kSlowPutsWindowFrames = 300;
 
 template <typename T>
 using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
@@ -38,19 +44,23 @@ void ShmConnection::drain() {
     }
 }
 
-void ShmConnection::waitUntilFree(xcb_shm_seg_t segment) {
+bool ShmConnection::waitUntilFree(xcb_shm_seg_t segment, int timeoutMs) {
     if (!isBusy(segment))
-        return;
+        return true;
     xcb_flush(connection_);
     pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
     for (;;) {
         drain();
         if (!isBusy(segment) || xcb_connection_has_error(connection_))
             break;
-        if (poll(&fd, 1, kCompletionTimeoutMs) <= 0)
+        if (poll(&fd, 1, timeoutMs) <= 0)
             break;
     }
-    busy_.erase(segment);
+    if (!isBusy(segment))
+        return true;
+    if (timeoutMs >= kCompletionTimeoutMs)
+        busy_.erase(segment);  // given up on: its window is gone
+    return false;
 }
 
 XShmPresenter::XShmPresenter(ShmConnection& connection, xcb_window_t window, int width, int height)
@@ -65,63 +75,91 @@ XShmPresenter::XShmPresenter(ShmConnection& connection, xcb_window_t window, int
     depth_ = geometry->depth;
     // Rows aligned for the renderer's vector code.
     stride_ = (static_cast<std::size_t>(width) * 4 + 63) & ~std::size_t{63};
-    const std::size_t bytes = stride_ * static_cast<std::size_t>(height);
-    for (auto& buffer : buffers_) {
-        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0)
-            return;
-        void* address = shmat(id, nullptr, 0);
-        const xcb_shm_seg_t segment = xcb_generate_id(c);
-        XcbReply<xcb_generic_error_t> error(
-            xcb_request_check(
-                c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 0)),
-            &std::free);
-        // Freed once both sides let go of it.
-        shmctl(id, IPC_RMID, nullptr);
-        if (address == reinterpret_cast<void*>(-1))
-            return;
-        if (error) {
-            shmdt(address);
-            return;
-        }
-        buffer = {segment, static_cast<std::uint8_t*>(address)};
-    }
+    bytes_ = stride_ * static_cast<std::size_t>(height);
+    if (!addBuffer())
+        return;
     gc_ = xcb_generate_id(c);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(c, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
 }
 
-XShmPresenter::~XShmPresenter() {
+bool XShmPresenter::addBuffer() {
     xcb_connection_t* c = connection_.get();
-    for (auto& buffer : buffers_) {
-        if (!buffer.pixels)
-            continue;
-        connection_.waitUntilFree(buffer.segment);
-        xcb_shm_detach(c, buffer.segment);
-        shmdt(buffer.pixels);
+    const int id = shmget(IPC_PRIVATE, bytes_, IPC_CREAT | 0600);
+    if (id < 0)
+        return false;
+    void* address = shmat(id, nullptr, 0);
+    const xcb_shm_seg_t segment = xcb_generate_id(c);
+    XcbReply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 0)),
+        &std::free);
+    // Freed once both sides let go of it.
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1))
+        return false;
+    if (error) {
+        shmdt(address);
+        return false;
     }
+    buffers_[count_++] = {segment, static_cast<std::uint8_t*>(address)};
+    return true;
+}
+
+void XShmPresenter::releaseBuffer(int index) {
+    connection_.waitUntilFree(buffers_[index].segment);
+    xcb_shm_detach(connection_.get(), buffers_[index].segment);
+    shmdt(buffers_[index].pixels);
+    for (int i = index; i + 1 < count_; ++i)
+        buffers_[i] = buffers_[i + 1];
+    buffers_[--count_] = {};
+    if (last_ == index)
+        last_ = -1;
+    else if (last_ > index)
+        --last_;
+}
+
+XShmPresenter::~XShmPresenter() {
+    while (count_ > 0)
+        releaseBuffer(count_ - 1);
     if (gc_)
-        xcb_free_gc(c, gc_);
-    xcb_flush(c);
+        xcb_free_gc(connection_.get(), gc_);
+    xcb_flush(connection_.get());
 }
 
 std::uint8_t* XShmPresenter::backPixels() {
     if (!isValid())
         return nullptr;
-    connection_.waitUntilFree(buffers_[back_].segment);
+    if (back_ >= 0)
+        return buffers_[back_].pixels;
+    if (count_ == 1) {
+        back_ = 0;
+        if (++frames_ > kSlowPutsWindowFrames)
+            frames_ = slowPuts_ = 0;
+        if (!connection_.waitUntilFree(buffers_[0].segment, kShortWaitMs)) {
+            if (++slowPuts_ >= kSlowPutsForSecondImage && addBuffer())
+                back_ = 1;
+            else
+                connection_.waitUntilFree(buffers_[0].segment);
+        }
+    } else {
+        // The one put first is done first.
+        back_ = last_ == 0 ? 1 : 0;
+        connection_.waitUntilFree(buffers_[back_].segment);
+    }
     return buffers_[back_].pixels;
 }
 
 void XShmPresenter::present() {
-    if (!isValid())
+    if (!backPixels())
         return;
-    Buffer& buffer = buffers_[back_];
+    const Buffer& buffer = buffers_[back_];
     const auto w = static_cast<std::uint16_t>(width_);
     const auto h = static_cast<std::uint16_t>(height_);
     xcb_shm_put_image(connection_.get(), window_, gc_, static_cast<std::uint16_t>(stride_ / 4), h,
                       0, 0, w, h, 0, 0, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 1, buffer.segment, 0);
     connection_.markBusy(buffer.segment);
-    back_ = 1 - back_;
+    last_ = back_;
+    back_ = -1;
 }
 
 }  // namespace platform::real

@@ -24,9 +24,10 @@ class ShmConnection {
     bool isBusy(xcb_shm_seg_t segment) const { return busy_.count(segment) != 0; }
     // Reads the events waiting, and the completions among them.
     void drain();
-    // Waits until the X server is done with the image (a put whose window is
-    // gone never completes: then no longer than a moment).
-    void waitUntilFree(xcb_shm_seg_t segment);
+    // Waits until the X server is done with the image, at most timeoutMs (a
+    // put whose window is gone never completes); whether it is.
+    bool waitUntilFree(xcb_shm_seg_t segment, int timeoutMs = kCompletionTimeoutMs);
+    static constexpr int kCompletionTimeoutMs = 100;
 
   private:
     xcb_connection_t* connection_ = nullptr;
@@ -34,8 +35,12 @@ class ShmConnection {
     std::set<xcb_shm_seg_t> busy_;
 };
 
-// Shows frames in one X window through two shared-memory images: the next
-// frame is drawn into one while the X server still reads the other. Used on
+// Shows frames in one X window through shared-memory images, double
+// buffered: the next frame is drawn into one image while the X server still
+// reads the other. The second image is made only once the server has taken
+// more than a moment to read the first a few times within some seconds (mpv
+// hands frames over about 50 ms before they are due, and a put mostly takes
+// a millisecond or two), so that a window costs one image where one does. Used on
 // one thread only, with a connection of that thread.
 class XShmPresenter {
   public:
@@ -71,8 +76,16 @@ class XShmPresenter {
     std::size_t stride_ = 0;
     std::uint8_t depth_ = 24;
     xcb_gcontext_t gc_ = 0;
+    bool addBuffer();
+    void releaseBuffer(int index);
+
+    std::size_t bytes_ = 0;
     Buffer buffers_[2];
-    int back_ = 0;
+    int count_ = 0;
+    int back_ = -1;     // the image the next frame goes into, once chosen
+    int last_ = -1;     // the image put last
+    int slowPuts_ = 0;  // times the one image was still being read lately
+    int frames_ = 0;    // frames since slowPuts_ was cleared
 };
 
 }  // namespace platform::real
