@@ -115,6 +115,8 @@ void PopularVideoWindowController::windowDidLoad() {
     v.setAction("rightPagrButton", [this] { rightPageButtonAction(); });
     v.setAction("versionButton", [this] { updateButtonAction(); });
     v.setAction("exclusiveButton", [this] { exclusiveWindowButtonAction(); });
+    v.setAction("playSettingButton", [this] { playSettingsAction(); });
+    v.setAction("uploadButton", [this] { uploadButtonAction(); });
     configureView();
     configureNotification();
 }
@@ -441,6 +443,27 @@ void PopularVideoWindowController::updateButtonAction() {
 
 void PopularVideoWindowController::exclusiveWindowButtonAction() {
     platform::defaultCenter().post(kQorinShowExclusiveWindowController);
+}
+
+}  // namespace parvonel
+
+namespace parvonel {
+
+void PopularVideoWindowController::playSettingsAction() {
+    if (!playSettings_)
+        playSettings_ = std::make_unique<PlaylistSettingWindowController>();
+    beginSheet(*playSettings_);
+}
+
+void PopularVideoWindowController::uploadButtonAction() {
+    if (!uploadWindowCotroller_)
+        uploadWindowCotroller_ = std::make_unique<UploadVideoWindowController>();
+    beginSheet(*uploadWindowCotroller_);
+}
+
+void PopularVideoWindowController::beginSheet(QorinBaseWindowController& sheet) {
+    sheet.window()->close();  // in case it is still open
+    window()->beginSheet(*sheet.window(), {});
 }
 
 }  // namespace parvonel
