@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "library/gallery/QorinVideoPreviewWindowController.h"
 #include "platform/Platform.h"
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 bool isRed(QRgb p) {
     return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90;
 }
+bool isGreen(QRgb p) {
+    return qGreen(p) > 150 && qRed(p) < 90 && qBlue(p) < 90;
+}
 
 // A red clip served over plain http on a free loopback port.
 class PreviewWindowTest : public ::testing::Test {
@@ -30,10 +34,13 @@ class PreviewWindowTest : public ::testing::Test {
         const char* tmp = std::getenv("HEADLESS_DESKTOP_TMP");
         folder = fs::path(tmp ? tmp : "/tmp") / "served";
         fs::create_directories(folder);
-        const std::string clip = probe::makeClip("red.mp4", "color=c=red:s=640x360:r=30", 2,
-                                                 {"-movflags", "+faststart"});
-        ASSERT_FALSE(clip.empty());
-        fs::copy_file(clip, folder / "red.mp4", fs::copy_options::overwrite_existing);
+        for (auto [name, colour] : {std::pair{"red.mp4", "red"}, std::pair{"green.mp4", "lime"}}) {
+            const std::string clip =
+                probe::makeClip(name, std::string("color=c=") + colour + ":s=640x360:r=30", 2,
+                                {"-movflags", "+faststart"});
+            ASSERT_FALSE(clip.empty());
+            fs::copy_file(clip, folder / name, fs::copy_options::overwrite_existing);
+        }
         const fs::path portFile = folder.parent_path() / "port";
         fs::remove(portFile);
         server = new probe::Process(
@@ -70,7 +77,7 @@ class PreviewWindowTest : public ::testing::Test {
     static inline int port = 0;
 };
 
-TEST_F(PreviewWindowTest, AStreamedClipPlaysWithoutItsLabelAndLoops) {
+TEST_F(PreviewWindowTest, AStreamedClipPlaysWithoutItsLabelLoopsAndGivesWayToTheNext) {
     QorinVideoPreviewWindowController preview;
     preview.updateWithUrl(address("red.mp4"));
     preview.showWindowController();
@@ -89,8 +96,15 @@ TEST_F(PreviewWindowTest, AStreamedClipPlaysWithoutItsLabelAndLoops) {
     EXPECT_NE(*t1, *t2);
     EXPECT_LT(*t2, 2.0);
     EXPECT_TRUE(isRed(contentPixel(preview, 100)));
+    preview.window()->close();
     preview.willCloseWindow();
     EXPECT_EQ(preview.player()->timeControlStatus(), TimeControlStatus::Paused);
+
+    // Shown again with another clip: the same player plays the new one.
+    preview.updateWithUrl(address("green.mp4"));
+    preview.showWindowController();
+    EXPECT_TRUE(probe::waitUntil([&] { return !preview.isLoadingShown(); }, 15));
+    EXPECT_TRUE(probe::waitUntil([&] { return isGreen(contentPixel(preview, 100)); }, 5));
 }
 
 TEST_F(PreviewWindowTest, ARefusedAddressKeepsTheLabelAndIsNeverOpened) {
