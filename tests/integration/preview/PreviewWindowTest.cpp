@@ -107,6 +107,30 @@ TEST_F(PreviewWindowTest, AStreamedClipPlaysWithoutItsLabelLoopsAndGivesWayToThe
     EXPECT_TRUE(probe::waitUntil([&] { return isGreen(contentPixel(preview, 100)); }, 5));
 }
 
+TEST_F(PreviewWindowTest, TheExclusiveGallerysPreviewFillsTheVisibleAreaWithVideo) {
+    QorinVideoPreviewWindowController preview;
+    preview.updateVisibleScreen();
+    preview.updateWithUrl(address("red.mp4"));
+    preview.showWindowController();
+    ASSERT_TRUE(probe::waitUntil([&] { return !preview.isLoadingShown(); }, 15));
+    const platform::Rect area = platform::current().screens().screens().front().visibleFrame;
+    ASSERT_TRUE(probe::waitUntil(
+        [&] {
+            const platform::Rect f = preview.window()->frame();
+            return f.width >= area.width - 2 && f.height >= area.height - 40;
+        },
+        5));
+    // Near the lower corners of the area: the video, not the window's black.
+    const int bottom = static_cast<int>(area.y + area.height) - 40;
+    EXPECT_TRUE(probe::waitUntil(
+        [&] {
+            return isRed(probe::pixel(static_cast<int>(area.x) + 20, bottom)) &&
+                   isRed(probe::pixel(static_cast<int>(area.x + area.width) - 20, bottom));
+        },
+        5));
+    preview.willCloseWindow();
+}
+
 TEST_F(PreviewWindowTest, ARefusedAddressKeepsTheLabelAndIsNeverOpened) {
     QorinVideoPreviewWindowController preview;
     preview.updateWithUrl("http://localhost.example:" + std::to_string(port) + "/red.mp4");
