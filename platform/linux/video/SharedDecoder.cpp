@@ -18,6 +18,7 @@ enum : std::uint64_t {
     kEofReached,
     kVideoWidth,
     kVideoHeight,
+    kPausedForCache,
 };
 
 bool contains(const std::vector<SharedPlayer*>& players, const SharedPlayer* player) {
@@ -72,6 +73,14 @@ void SharedDecoders::detachMember(DecoderCore& core, SharedPlayer& player) {
     std::erase(core.members, &player);
     player.core_ = nullptr;
     applySound(core);
+    player.statusMayHaveChanged();
+}
+
+void SharedDecoders::statusChanged(DecoderCore& core) {
+    for (auto* member : std::vector<SharedPlayer*>(core.members)) {
+        if (contains(core.members, member))
+            member->statusMayHaveChanged();
+    }
 }
 
 void SharedDecoders::join(DecoderCore& core, SharedPlayer& player) {
@@ -83,6 +92,7 @@ void SharedDecoders::join(DecoderCore& core, SharedPlayer& player) {
     if (player.wid_ != 0)
         core.render->setOutput(player.output());
     applySound(core);
+    player.statusMayHaveChanged();
 }
 
 void SharedDecoders::applySound(DecoderCore& core) {
@@ -121,6 +131,7 @@ DecoderCore* SharedDecoders::startCore(const std::string& path, float rate, doub
     session.observe(kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     session.observe(kVideoWidth, "dwidth", MPV_FORMAT_INT64);
     session.observe(kVideoHeight, "dheight", MPV_FORMAT_INT64);
+    session.observe(kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     session.setFlag("mute", true);
     if (rate > 0)
         session.setDouble("speed", rate);
@@ -170,6 +181,8 @@ void SharedDecoders::reconcile() {
         auto& session = *core->session;
         if (keep.path != core->state.path) {
             session.command({"loadfile", keep.path, "replace"});
+            core->started = false;
+            core->pausedForCache = false;
             core->time = 0.0;
             core->atEnd = false;
         } else if (keep.fromStart) {
@@ -185,6 +198,7 @@ void SharedDecoders::reconcile() {
         core->state = {keep.path, keep.rate};
         for (auto* member : core->members)
             member->startsOver_ = false;
+        statusChanged(*core);
     }
     for (auto* player : players_) {
         if (!player->core_ && player->wantsDecoder() &&
@@ -212,6 +226,12 @@ void SharedDecoders::reconcile() {
 }
 
 void SharedDecoders::handleEvent(DecoderCore& core, const mpv_event& event) {
+    if (event.event_id == MPV_EVENT_START_FILE || event.event_id == MPV_EVENT_PLAYBACK_RESTART) {
+        // A restart of the old file may still be queued behind a replace.
+        core.started = event.event_id == MPV_EVENT_PLAYBACK_RESTART;
+        statusChanged(core);
+        return;
+    }
     if (event.event_id == MPV_EVENT_END_FILE) {
         auto* end = static_cast<mpv_event_end_file*>(event.data);
         if (end && end->reason == MPV_END_FILE_REASON_ERROR)
@@ -242,6 +262,10 @@ void SharedDecoders::handleEvent(DecoderCore& core, const mpv_event& event) {
             }
             break;
         }
+        case kPausedForCache:
+            core.pausedForCache = has && *static_cast<int*>(prop->data) != 0;
+            statusChanged(core);
+            break;
         case kEofReached: {
             const bool eof = has && *static_cast<int*>(prop->data) != 0;
             if (eof == core.atEnd)

@@ -24,7 +24,9 @@ struct DecoderCore {
     std::optional<Seconds> duration;
     Size size;
     bool atEnd = false;
-    int shownVolume = -1;  // mpv volume set last, -1 muted
+    bool started = false;         // the current file has played since it was loaded
+    bool pausedForCache = false;  // waits for the network
+    int shownVolume = -1;         // mpv volume set last, -1 muted
     std::vector<SharedPlayer*> members;
 };
 
@@ -62,6 +64,7 @@ class SharedDecoders : public std::enable_shared_from_this<SharedDecoders> {
     void applySound(DecoderCore& core);
     void handleEvent(DecoderCore& core, const mpv_event& event);
     void reachedEnd(DecoderCore& core);
+    void statusChanged(DecoderCore& core);
 
     RunLoop& runLoop_;
     NotificationCenter& center_;

@@ -24,8 +24,15 @@ void SharedPlayer::changed() {
 
 bool SharedPlayer::wantsDecoder() const {
     auto* item = current();
-    // An absolute path never reaches mpv's protocol and playlist parsers.
-    return wid_ != 0 && item && !item->path().empty() && item->path().front() == '/';
+    return wid_ != 0 && item && isPlayableAddress(item->path());
+}
+
+TimeControlStatus SharedPlayer::timeControlStatus() const {
+    if (rate_ <= 0)
+        return TimeControlStatus::Paused;
+    if (!core_ || !core_->started || core_->pausedForCache)
+        return TimeControlStatus::WaitingToPlayAtSpecifiedRate;
+    return TimeControlStatus::Playing;
 }
 
 sharing::PlayerWish SharedPlayer::wish() const {
@@ -43,17 +50,21 @@ void SharedPlayer::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
     if (auto* now = current()) {
         now->player_ = this;
         now->time_ = 0.0;
-        if (now->path().empty() || now->path().front() != '/')
-            platform::log("Not a local video file: " + now->path());
+        // A local path, an https address or plain http to this computer; the
+        // session's options keep mpv from handing the address to other programs.
+        if (!isPlayableAddress(now->path()))
+            platform::log("Not a playable address: " + now->path());
     }
     startsOver_ = true;
     passEnd_.restart();
     changed();
+    timeControlStatusMayHaveChanged();
 }
 
 void SharedPlayer::setRate(float rate) {
     rate_ = rate > 0 ? rate : 0;
     changed();
+    timeControlStatusMayHaveChanged();
 }
 
 void SharedPlayer::setVolume(float volume) {
@@ -86,6 +97,7 @@ void SharedPlayer::detach() {
     decoders_->leave(*this);
     wid_ = 0;
     changed();
+    timeControlStatusMayHaveChanged();
 }
 
 void SharedPlayer::setSurfaceVisible(bool visible) {

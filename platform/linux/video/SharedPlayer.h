@@ -37,6 +37,9 @@ class SharedPlayer : public SurfacePlayer {
     void setMuted(bool muted) override;
     ActionAtItemEnd actionAtItemEnd() const override { return action_; }
     void setActionAtItemEnd(ActionAtItemEnd action) override { action_ = action; }
+    // Waiting until its decoder has started the item and while the decoder
+    // pauses to fill its cache.
+    TimeControlStatus timeControlStatus() const override;
 
     void attach(std::int64_t wid, const std::string& vo, const std::string& hwdec) override;
     void detach() override;
@@ -60,6 +63,7 @@ class SharedPlayer : public SurfacePlayer {
     void showTimes(std::optional<Seconds> time, std::optional<Seconds> duration);
     void showSize(Size size);
     void changed();
+    void statusMayHaveChanged() { timeControlStatusMayHaveChanged(); }
 
     std::shared_ptr<SharedDecoders> decoders_;
     std::shared_ptr<PlayerItem> item_;
