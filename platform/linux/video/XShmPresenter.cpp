@@ -89,14 +89,16 @@ bool XShmPresenter::addBuffer() {
     if (id < 0)
         return false;
     void* address = shmat(id, nullptr, 0);
+    if (reinterpret_cast<std::intptr_t>(address) == -1) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
     const xcb_shm_seg_t segment = xcb_generate_id(c);
     XcbReply<xcb_generic_error_t> error(
         xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 0)),
         &std::free);
     // Freed once both sides let go of it.
     shmctl(id, IPC_RMID, nullptr);
-    if (address == reinterpret_cast<void*>(-1))
-        return false;
     if (error) {
         shmdt(address);
         return false;
