@@ -12,10 +12,10 @@ namespace platform::real {
 namespace {
 // How long a frame may wait for the server to finish with the one image
 // before the read counts as slow: well within mpv's lead.
-constexpr int kShortWaitMs = 20;
+constexpr int kShortWaitMs = 30;
 // Slow reads within so many frames before a second image is made (a stall or
 // two happen while the desktop starts).
-constexpr int kSlowPutsForSecondImage = 3;
+constexpr int kSlowPutsForSecondImage = 5;
 constexpr int kSlowPutsWindowFrames = 300;
 
 template <typename T>
