@@ -104,9 +104,16 @@ struct FileProvider {
     std::int64_t limit;
     bool stall;
     const std::atomic<bool>* stopping;
+    std::int64_t bytesPerSecond;
 
     bool operator()(std::size_t offset, std::size_t length, httplib::DataSink& sink) const {
-        std::vector<char> buffer(std::min(length, kChunk));
+        // Paced bodies go out in twentieths of a second.
+        const std::size_t chunk =
+            bytesPerSecond > 0
+                ? std::max<std::size_t>(1024, static_cast<std::size_t>(bytesPerSecond / 20))
+                : kChunk;
+        std::vector<char> buffer(std::min(length, chunk));
+        const auto started = std::chrono::steady_clock::now();
         const auto end = static_cast<std::int64_t>(offset + length);
         for (auto at = static_cast<std::int64_t>(offset); at < end;) {
             if (at >= limit) {
@@ -118,8 +125,15 @@ struct FileProvider {
                 }
                 return false;
             }
+            if (bytesPerSecond > 0) {
+                const auto due =
+                    started + std::chrono::microseconds((at - static_cast<std::int64_t>(offset)) *
+                                                        1000000 / bytesPerSecond);
+                while (!*stopping && std::chrono::steady_clock::now() < due)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>({end - at, limit - at, static_cast<std::int64_t>(kChunk)}));
+                std::min<std::int64_t>({end - at, limit - at, static_cast<std::int64_t>(chunk)}));
             const ssize_t n = ::pread(*fd, buffer.data(), want, at);
             if (n <= 0)
                 return false;
@@ -145,7 +159,10 @@ std::optional<StorageFault> storageFaultNamed(const std::string& name) {
 }
 
 StorageServer::StorageServer(StorageServerOptions options)
-    : options_(std::move(options)), publicRead_(options_.publicRead) {}
+    : options_(std::move(options)),
+      standIns_(options_.standIns.empty() ? StandInObjects{}
+                                          : StandInObjects::load(options_.standIns)),
+      publicRead_(options_.publicRead) {}
 
 StorageServer::~StorageServer() {
     stop();
@@ -330,8 +347,12 @@ void StorageServer::serve(const httplib::Request& request, httplib::Response& re
         sendError(response, 404, "NoSuchBucket", "The specified bucket does not exist.", bucket);
         return;
     }
-    const fs::path file = bucketFolder / key;
+    fs::path file = bucketFolder / key;
     const StorageFault fault = faultFor(key);
+    if (isSafeKey(key) && !fs::is_regular_file(file, ec)) {
+        if (auto standIn = standIns_.fileFor(key))
+            file = *standIn;
+    }
     if (!isSafeKey(key) || !fs::is_regular_file(file, ec) || fault == StorageFault::NotFound) {
         sendError(response, 404, "NoSuchKey", "The specified key does not exist.", bucket);
         return;
@@ -376,8 +397,9 @@ void StorageServer::serve(const httplib::Request& request, httplib::Response& re
     response.set_header("Accept-Ranges", "bytes");
     response.set_header("x-oss-request-id", std::to_string(++requestSerial_));
     response.set_header("x-oss-object-type", "Normal");
-    response.set_content_provider(
-        announced, type, FileProvider{shared, limit, fault == StorageFault::Stall, &stopping_});
+    response.set_content_provider(announced, type,
+                                  FileProvider{shared, limit, fault == StorageFault::Stall,
+                                               &stopping_, options_.bytesPerSecond});
 }
 
 }  // namespace parvonel::tools
