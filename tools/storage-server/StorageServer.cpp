@@ -1,6 +1,7 @@
 #include "tools/storage-server/StorageServer.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -20,6 +21,8 @@ namespace {
 constexpr std::time_t kAllowedSkew = 15 * 60;
 constexpr std::size_t kChunk = 256 * 1024;
 constexpr auto kLongestStall = std::chrono::seconds(120);
+constexpr std::size_t kThreads = 96;
+constexpr int kBacklog = 256;
 
 std::string xmlEscape(const std::string& text) {
     std::string out;
@@ -177,6 +180,23 @@ bool StorageServer::start() {
     };
     server_->Get(".*", handler);
     server_->set_keep_alive_timeout(5);
+    // Headers and body go out in separate writes: without this, each answer
+    // waits for the client's delayed acknowledgement.
+    server_->set_tcp_nodelay(true);
+    // A connection kept alive holds its thread: a gallery asks for 40
+    // pictures at once, and with fewer threads the rest wait for the
+    // keep-alive timeouts.
+    server_->new_task_queue = [] {
+        return new httplib::ThreadPool(kThreads);
+    };  // the library owns it
+    // The library listens with a backlog of 5, which drops the connections
+    // of a gallery asking for 40 pictures at once (the clients retry a second
+    // later, then two, four...): its socket listens again with room for them.
+    int listening = -1;
+    server_->set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     if (options_.port > 0) {
         if (!server_->bind_to_port("127.0.0.1", options_.port)) {
             server_.reset();
@@ -190,6 +210,8 @@ bool StorageServer::start() {
             return false;
         }
     }
+    if (listening >= 0)
+        ::listen(listening, kBacklog);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // A stop() that comes before the accept loop runs would be lost, and the
     // join in stop() would then wait for ever.
