@@ -73,7 +73,7 @@ struct FilterStates {
 }  // namespace
 
 PopularVideoWindowController::PopularVideoWindowController(std::int64_t type)
-    : QorinBaseWindowController("PopularVideoWindowController"), windowType_(type) {
+    : GalleryWindowController("PopularVideoWindowController"), windowType_(type) {
     videosList = [](bool exclusive) {
         return QorinDataManager::sharedInstance().getVideosList(exclusive);
     };
@@ -86,7 +86,7 @@ PopularVideoWindowController::~PopularVideoWindowController() {
 }
 
 void PopularVideoWindowController::windowDidLoad() {
-    QorinBaseWindowController::windowDidLoad();
+    GalleryWindowController::windowDidLoad();
     configureVideoTypes();
     auto& v = view();
     v.setText("uploadButton", platform::localized("Upload"));

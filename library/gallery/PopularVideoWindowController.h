@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common/QorinBaseWindowController.h"
+#include "core/common/LibraryServices.h"
 #include "library/catalog/PopularVideoModel.h"
 #include "library/gallery/VideoPreviewItem.h"
 #include "platform/NotificationCenter.h"
@@ -17,7 +17,7 @@ namespace parvonel {
 // The gallery: the Downloaded, Playlist and Workshop tabs in one grid of
 // cells; on the Workshop tab ten categories, five filters, a tag search, pages
 // of 40 and the download route. Every change rebuilds the shown list whole.
-class PopularVideoWindowController : public QorinBaseWindowController {
+class PopularVideoWindowController : public GalleryWindowController {
   public:
     using Records = std::vector<PopularVideoModel>;
     static constexpr int kPageSize = 40;
@@ -25,7 +25,7 @@ class PopularVideoWindowController : public QorinBaseWindowController {
     explicit PopularVideoWindowController(std::int64_t type);
     ~PopularVideoWindowController() override;
 
-    void clickClosed();
+    void clickClosed() override;
 
     // Actions of the layout's controls.
     void downloadedTypeChanged();
