@@ -1,6 +1,7 @@
 #include "library/common/QorinLibraryServices.h"
 
 #include "library/catalog/QorinDataManager.h"
+#include "library/gallery/ExclusiveWindowController.h"
 #include "library/gallery/PopularVideoWindowController.h"
 #include "library/remote/QorinWebPreferenceModel.h"
 
@@ -32,7 +33,7 @@ std::shared_ptr<GalleryWindowController> QorinLibraryServices::makePopularWindow
 }
 
 std::shared_ptr<GalleryWindowController> QorinLibraryServices::makeExclusiveWindowController() {
-    return nullptr;
+    return std::make_shared<ExclusiveWindowController>();
 }
 
 }  // namespace parvonel

@@ -145,6 +145,31 @@ TEST_F(StatusMenuTest, BothGalleryEntriesShareOneGalleryUntilItsWindowCloses) {
     EXPECT_EQ(gallery()->windowType(), 2);
 }
 
+TEST_F(StatusMenuTest, TheGallerysExclusiveButtonOpensTheExclusiveGalleryAfreshEachTime) {
+    launchWithGalleries();
+    choose("Workshop");
+    auto exclusive = [this] {
+        return app->windowControllerSlot(AppDelegate::WindowSlot::Exclusive)
+            .get<GalleryWindowController>();
+    };
+    static_cast<platform::sim::RecordingLayoutView&>(gallery()->window()->contentView())
+        .click("exclusiveButton");
+    GalleryWindowController* first = exclusive();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->className(), "ExclusiveWindowController");
+    EXPECT_TRUE(first->window()->isKeyWindow());
+    sim.defaultCenter().post("kQorinShowExclusiveWindowController");
+    EXPECT_EQ(exclusive(), first);
+
+    closeWindowOf(first);
+    EXPECT_EQ(exclusive(), nullptr);
+    EXPECT_TRUE(logged("ExclusiveWindowController dealloced."));
+    EXPECT_NE(gallery(), nullptr) << "the gallery stays";
+    sim.defaultCenter().post("kQorinShowExclusiveWindowController");
+    ASSERT_NE(exclusive(), nullptr);
+    EXPECT_TRUE(exclusive()->window()->isVisible());
+}
+
 TEST_F(StatusMenuTest, StatusItemCarriesTheMenuIconAndToolTip) {
     launch();
     auto& item = statusItem();
