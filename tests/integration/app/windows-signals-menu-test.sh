@@ -108,6 +108,8 @@ cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
   }
 }
 JSON
+# The first-run hint already seen, so that no gallery opens over the desktop.
+echo '{"kViewShowOnceKey": 2147483647}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PARVONEL_MPV_IPC_DIR="$tmp/mpv" "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!

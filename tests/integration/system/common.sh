@@ -28,6 +28,8 @@ cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
   }
 }
 JSON
+# The first-run hint already seen, so that no gallery opens over the desktop.
+echo '{"kViewShowOnceKey": 2147483647}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
 
 # Processes running the given executable (by /proc, never by name).
 pids_of() {

@@ -55,6 +55,8 @@ cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
   }
 }
 JSON
+# The first-run hint already seen, so that no gallery opens over the desktop.
+echo '{"kViewShowOnceKey": 2147483647}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
 
 # The accessibility bus, through which the menu's items are found by name.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/a11y.log" 2>&1 &
