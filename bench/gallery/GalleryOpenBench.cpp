@@ -77,8 +77,11 @@ int main(int argc, char** argv) {
 
     // The catalog as the program has it when the gallery opens after launch.
     parvonel::QorinDataManager::sharedInstance().commInit();
+    // The same probe with nothing to do: what the machine itself costs.
     StallProbe settle;
     settle.runUntil({}, 300);
+    StallProbe idle;
+    idle.runUntil({}, 500);
     const long rssBefore = peakRssKib();
 
     using Gallery = parvonel::PopularVideoWindowController;
@@ -116,10 +119,6 @@ int main(int argc, char** argv) {
             const int shown = shownCount();
             if (shown > 0 && firstMs < 0)
                 firstMs = msBetween(gridFilled, Clock::now());
-            static int lastShown = 0;
-            if (shown != lastShown && std::getenv("DEBUGT"))
-                std::fprintf(stderr, "%d@%.0f ", shown, msBetween(gridFilled, Clock::now()));
-            lastShown = shown;
             return shown == Gallery::kPageSize && loader.pendingCount() == 0;
         },
         60000);
@@ -131,11 +130,12 @@ int main(int argc, char** argv) {
     std::printf(
         "complete=%d pictures=%d window_ms=%.1f grid_fill_ms=%.1f pictures_ms=%.1f "
         "first_picture_ms=%.1f all_shown_ms=%.1f stall_fill_ms=%.1f stall_pictures_ms=%.1f "
-        "peak_rss_kib=%ld "
+        "stall_idle_ms=%.1f peak_rss_kib=%ld "
         "rss_before_kib=%ld\n",
         filled && all ? 1 : 0, shownCount(), msBetween(opened, shownWindow),
         msBetween(shownWindow, gridFilled), msBetween(gridFilled, picturesShown), firstMs,
-        msBetween(opened, painted), fill.longest, pictures.longest, peakRssKib(), rssBefore);
+        msBetween(opened, painted), fill.longest, pictures.longest, idle.longest, peakRssKib(),
+        rssBefore);
     gallery->clickClosed();
     gallery.reset();
     return filled && all ? 0 : 1;

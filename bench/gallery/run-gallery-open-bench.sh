@@ -43,7 +43,6 @@ PY
 
 value() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-[ -n "${BENCH_CACHE_HOME:-}" ] && export XDG_CACHE_HOME=$BENCH_CACHE_HOME
 cache=$XDG_CACHE_HOME/Parvonel/Pictures
 : >"$tmp/cold" ; : >"$tmp/warm"
 for _ in $(seq "$runs"); do
@@ -56,7 +55,7 @@ for _ in $(seq "$runs"); do
 done
 
 printf "%-26s %12s %12s\n" "" "first" "from disk"
-for field in all_shown_ms pictures_ms window_ms grid_fill_ms stall_fill_ms stall_pictures_ms peak_rss_kib; do
+for field in all_shown_ms pictures_ms first_picture_ms window_ms grid_fill_ms stall_fill_ms stall_pictures_ms stall_idle_ms peak_rss_kib; do
   cold=$(while read -r l; do value "$field" "$l"; done <"$tmp/cold" | median)
   warm=$(while read -r l; do value "$field" "$l"; done <"$tmp/warm" | median)
   printf "%-26s %12s %12s\n" "$field (median of $runs)" "$cold" "$warm"
@@ -67,4 +66,6 @@ warm=$(while read -r l; do value pictures_ms "$l"; done <"$tmp/warm" | median)
 awk -v c="$cold" -v w="$warm" -v s="$worst" 'BEGIN {
   printf "pictures from disk: %.1fx faster than the first opening (goal: at least 5x)\n", (w > 0 ? c / w : 0)
   printf "longest stall while the pictures load: %.1f ms (goal: none over 16 ms)\n", s }'
+echo "(stall_idle_ms: the longest gap of the same probe with nothing to do, the machine's own noise;"
+echo " grid_fill_ms: one turn that makes the 40 cells, their layouts and their placeholders)"
 exit 0
