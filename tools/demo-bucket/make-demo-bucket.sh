@@ -135,16 +135,20 @@ for n in $(seq 0 11); do
   ff -f lavfi -i "$src" -ss "$((n % 3)).5" -frames:v 1 -vf "$vf" -q:v 5 "$pool/pictures/${n}_10.jpeg"
   ff -f lavfi -i "$src" -ss "$((n % 3)).5" -frames:v 1 -vf "$vf,scale=640:360" -q:v 5 "$pool/pictures/${n}_20.jpeg"
 done
-moving=(0 1 2 6)  # sources whose picture changes from frame to frame
+# Clips and videos whose whole picture changes from frame to frame.
+moving=("testsrc2=s=1280x720:r=30" "testsrc=s=1280x720:r=30" "gradients=s=1280x720:r=30:speed=0.3"
+        "cellauto=s=1280x720:r=30:rule=110:scroll=1")
 for n in 0 1 2 3; do
-  src="${sources[${moving[n]}]}"
+  src="${moving[n]}"
   ff -f lavfi -i "${src//1280x720/320x180}" -t 2 -vf "hue=h=$((n * 90)),format=yuv420p" -r 15 \
     -c:v libx264 -preset veryfast -crf 30 -an -movflags +faststart "$pool/clips/$n.mp4"
 done
 for n in 0 1 2; do
-  src="${sources[${moving[n]}]}"
+  src="${moving[n]}"
+  # A constant rate, so that every stand-in takes as long to download.
   ff -f lavfi -i "${src//1280x720/640x360}" -t 4 -vf "hue=h=$((n * 120)),format=yuv420p" \
-    -c:v libx264 -preset veryfast -crf 23 -movflags +faststart "$pool/videos/$n.mp4"
+    -c:v libx264 -preset veryfast -b:v 1200k -minrate 1200k -maxrate 1200k -bufsize 600k \
+    -x264-params nal-hrd=cbr -movflags +faststart "$pool/videos/$n.mp4"
 done
 
 mkdir -p "$out/buckets"
