@@ -6,52 +6,21 @@
 # "Set to Desktop" through the "Set to:" alert changes the chosen monitor
 # only; the preview plays a clip; the Playlist tab lists the video set.
 # Every look is checked on screenshots by their pixels.
-#   gallery-desktop-test.sh PARVONEL STORAGE_SERVER DEMO_BUCKET MENU_ITEMS ACCESSIBLE MPV_PROPERTY
+#   gallery-desktop-test.sh PARVONEL STORAGE_SERVER DEMO_BUCKET ACCESSIBLE MPV_PROPERTY
 set -uo pipefail
 app=$1
 server_bin=$2
 demo=$3
-menu_items=$4
-accessible=$5
-mpv_property=$6
+accessible=$4
+mpv_property=$5
+source "$(dirname "$0")/../support/test-lib.sh"
 resources=$(cd "$(dirname "$0")/../../../resources" && pwd)
-tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
-W=$HEADLESS_DESKTOP_WIDTH
-H=$HEADLESS_DESKTOP_HEIGHT
 [ -e "$demo/stand-ins/keys.txt" ] || { echo "no demo bucket in $demo (build the demo-bucket target)"; exit 77; }
-
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  pids=()
-}
-trap cleanup EXIT
-failures=0
-passes=0
-check() {  # check NAME COMMAND...: one named result
-  local name=$1; shift
-  if "$@"; then echo "ok   - $name"; passes=$((passes + 1)); else echo "FAIL - $name"; failures=$((failures + 1)); fi
-}
-wait_until() {  # wait_until SECONDS COMMAND...
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.3; done
-  return 1
-}
-finish() {
+logs_and_finish() {
   if [ "$failures" -ne 0 ]; then
-    echo "--- program log ---"; tail -20 "$tmp/app.log"
+    echo "--- program log ---"; grep -v 'Local video path\|Web Path' "$tmp/app.log" | tail -15
     echo "--- server log ---"; tail -5 "$tmp/server.log"
   fi
-  echo "$passes passed, $failures failed"
-  [ "$failures" -eq 0 ]
-  exit
-}
-require_alive() {
-  kill -0 "$app_pid" 2>/dev/null && return 0
-  echo "FAIL - the program ended unexpectedly before: $1"
-  failures=$((failures + 1))
   finish
 }
 
@@ -74,25 +43,14 @@ for region in settings["regions"].values():
                   acceleration_base=f"{sys.argv[2]}/{bucket}/")
 print(json.dumps(settings))
 PY
-# The first-run hints already seen: no gallery opens by itself, no rate prompt.
-echo '{"kViewShowOnceKey": 2147483647}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
-
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/a11y.log" 2>&1 &
-pids+=("$!")
+# The one-time hints already seen: no gallery opens by itself, no rate prompt.
+hints_seen
+start_accessibility_bus
 mkdir -p "$tmp/mpv"
 PARVONEL_MPV_IPC_DIR=$tmp/mpv QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
 
-tray_panel() { xdotool search --classname '^panel$' 2>/dev/null | head -1; }
-icon_docked() {
-  local panel; panel=$(tray_panel)
-  [ -n "$panel" ] && eval "$(xdotool getwindowgeometry --shell "$panel")" && [ "$WIDTH" -gt 8 ]
-}
-menu_item() {
-  eval "$(xdotool getwindowgeometry --shell "$(tray_panel)")"
-  /usr/bin/python3 "$menu_items" "$1" -- xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-}
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 shown() { [ -n "$(window_named "$1")" ]; }
 controls() { /usr/bin/python3 "$accessible" list >"$tmp/controls" 2>/dev/null; }
@@ -100,7 +58,6 @@ controls() { /usr/bin/python3 "$accessible" list >"$tmp/controls" 2>/dev/null; }
 rows() { awk -F'|' -v role="$1" -v name="$2" '$1 == role && $2 == name' "$tmp/controls"; }
 press() { /usr/bin/python3 "$accessible" press "$@"; }
 
-shot() { import -window root "$tmp/$1.png" 2>/dev/null; }
 # Root-mean-square difference, 0 to 1, of an area of two screenshots, or of
 # an area of a screenshot and a picture of the bundle.
 small() { convert "$1" "${@:3}" -scale '64x36!' "$tmp/$2.png"; }
@@ -176,7 +133,11 @@ right=$(area_difference before after "$right_area")
 left=$(area_difference before after "$left_area")
 echo "# wallpaper change: right monitor $right, left monitor $left"
 check "the second monitor plays the new video" above "$right" 0.3
-check "the first monitor keeps its video" above 0.2 "$left"
+check "the first monitor changes far less" above "$(awk -v r="$right" 'BEGIN { print r / 2 }')" "$left"
+playing() { /usr/bin/python3 "$mpv_property" "$tmp/mpv" path | grep -c "/Videos/$1\"\$"; }
+downloaded=$(ls -t "$videos" | head -1)
+check "one player plays the new video, one the default video" \
+  test "$(playing "$downloaded"):$(playing 1_154884390000161.mp4)" = 1:1
 
 # --- the preview plays a clip ---
 require_alive "the preview"
@@ -203,13 +164,7 @@ clip_runs() {
   [ -n "$t1" ] && [ -n "$t2" ] && [ "$t1" != null ] && [ "$t1" != "$t2" ]
 }
 check "the preview plays the cell's clip" wait_until 10 clip_runs
-# On screen the preview window stays black for now although its player runs:
-# told, not counted, until the picture reaches the window.
-if wait_until 10 preview_moves; then
-  echo "ok   - the preview's frames change over time on screen"
-else
-  echo "# not yet: the preview's frames do not reach the screen"
-fi
+check "the preview's frames change over time on screen" wait_until 10 preview_moves
 wmctrl -c Preview
 
 # --- the Playlist tab lists what was set ---
@@ -224,4 +179,4 @@ listed() {
 check "the Playlist tab lists the video set to the desktop" wait_until 10 listed
 
 require_alive "the end"
-finish
+logs_and_finish
