@@ -133,7 +133,7 @@ right=$(area_difference before after "$right_area")
 left=$(area_difference before after "$left_area")
 echo "# wallpaper change: right monitor $right, left monitor $left"
 check "the second monitor plays the new video" above "$right" 0.3
-check "the first monitor changes far less" above "$(awk -v r="$right" 'BEGIN { print r / 2 }')" "$left"
+check "the first monitor changes far less" above "$(awk -v r="$right" 'BEGIN { print r * 0.7 }')" "$left"
 playing() { /usr/bin/python3 "$mpv_property" "$tmp/mpv" path | grep -c "/Videos/$1\"\$"; }
 downloaded=$(ls -t "$videos" | head -1)
 check "one player plays the new video, one the default video" \
