@@ -155,8 +155,9 @@ void VideoPreviewItem::updateButtonsWithState(int state) {
 void VideoPreviewItem::updateAddToPlayListButtonState() {
     const std::string key = currentModel_.videoObjectKey();
     const auto& playlist = PreferencesModel::sharedInstance().playlistArray();
-    const bool listed = std::find(playlist.begin(), playlist.end(),
-                                  platform::lastPathComponent(key)) != playlist.end();
+    const bool listed =
+        std::find(playlist.begin(), playlist.end(),
+                  PreferencesModel::localVideoName(key).value_or("")) != playlist.end();
     const bool shown =
         cellType_ != 1 &&
         QorinDataManager::sharedInstance().fetchVideoState(key) == kVideoDownloaded && !listed;
@@ -175,7 +176,7 @@ void VideoPreviewItem::previewImageFailed(const platform::Error& error) {
     const std::string key = currentModel_.videoObjectKey();
     if (QorinDataManager::sharedInstance().fetchVideoState(key) == kVideoDownloaded) {
         const std::string path = PreferencesModel::sharedInstance().videoPathWithLastPath(
-            platform::lastPathComponent(key));
+            PreferencesModel::localVideoName(key).value_or(""));
         platform::current().stillFrames().generateImageAtTime(
             path, 10.0, platform::StillFrameOptions{true},
             [this,

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "library/gallery/PopularVideoWindowController.h"
-#include "library/images/ImageLoader.h"
 #include "tests/unit/app/AppDelegateFixture.h"
+#include "tests/unit/gallery/SandboxedPictures.h"
 
 namespace parvonel::testing {
 namespace {
@@ -14,10 +14,7 @@ class StatusMenuTest : public AppDelegateFixture {
   protected:
     // The delegate opening the library's real galleries, pictures cached in the sandbox.
     void launchWithGalleries() {
-        ImageLoader::Options o;
-        o.diskFolder = sim.sandbox() / "Cache";
-        o.executor = [](std::function<void()> work) { work(); };
-        ImageLoader::sharedInstance().configure(o);
+        loadPicturesInSandbox(sim.sandbox());
         launch();
         app->opensGallery = true;
     }

@@ -3,8 +3,8 @@
 #include "core/common/Notifications.h"
 #include "core/settings/PreferencesModel.h"
 #include "library/gallery/ExclusiveWindowController.h"
-#include "library/images/ImageLoader.h"
 #include "platform/sim/SimPlatform.h"
+#include "tests/unit/gallery/SandboxedPictures.h"
 
 namespace parvonel {
 namespace {
@@ -37,12 +37,7 @@ std::vector<std::string> names(const Records& records) {
 
 class ExclusiveWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ImageLoader::Options o;
-        o.diskFolder = sim.sandbox() / "Cache";
-        o.executor = [](std::function<void()> work) { work(); };
-        ImageLoader::sharedInstance().configure(o);
-    }
+    void SetUp() override { testing::loadPicturesInSandbox(sim.sandbox()); }
     // The window over `records`; refresh completions are kept, not run.
     RecordingLayoutView& open(Records records) {
         list = std::move(records);
