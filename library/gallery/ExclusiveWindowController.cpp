@@ -5,6 +5,7 @@
 #include "core/common/Notifications.h"
 #include "core/settings/PreferencesModel.h"
 #include "library/catalog/QorinDataManager.h"
+#include "library/gallery/QorinVideoPreviewWindowController.h"
 #include "platform/Platform.h"
 
 namespace parvonel {
@@ -165,10 +166,23 @@ void ExclusiveWindowController::reloadGrid() {
 }
 
 void ExclusiveWindowController::showPreviewWindowController(const std::string& url) {
-    lastPreview_ = url;
+    // A downloaded video plays from its file.
+    std::string address = url;
+    if (QorinDataManager::sharedInstance().fetchVideoState(url) == kVideoDownloaded)
+        address = PreferencesModel::sharedInstance().localVideoPathWithPath(url);
+    if (!previewWindowCotroller_) {
+        previewWindowCotroller_ = std::make_unique<QorinVideoPreviewWindowController>();
+        previewWindowCotroller_->updateVisibleScreen();
+    }
+    previewWindowCotroller_->updateWithUrl(address);
+    previewWindowCotroller_->showWindowController();
 }
 
 void ExclusiveWindowController::clickClosed() {
+    if (previewWindowCotroller_) {
+        previewWindowCotroller_->willCloseWindow();
+        previewWindowCotroller_.reset();  // its window goes with it
+    }
     items_.clear();
 }
 

@@ -48,7 +48,9 @@ class ExclusiveWindowController : public GalleryWindowController {
     const Records& pageDataArray() const { return pageDataArray_; }
     int currentPage() const { return pages_.currentPage(); }
     int maxPage() const { return pages_.maxPage(); }
-    const std::string& lastPreview() const { return lastPreview_; }
+    QorinVideoPreviewWindowController* previewWindowCotroller() const {
+        return previewWindowCotroller_.get();
+    }
     VideoPreviewItem* item(std::size_t index) {
         return index < items_.size() ? items_[index].get() : nullptr;
     }
@@ -67,7 +69,7 @@ class ExclusiveWindowController : public GalleryWindowController {
     void workFriendlyChanged(const platform::Notification& notification);
     void reloadGrid();
 
-    std::string lastPreview_;
+    std::unique_ptr<QorinVideoPreviewWindowController> previewWindowCotroller_;
     Records allVideosListArray_;
     Records dataArray_;
     Records pageDataArray_;

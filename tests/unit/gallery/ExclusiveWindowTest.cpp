@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/common/Notifications.h"
 #include "core/settings/PreferencesModel.h"
+#include "library/catalog/QorinDataManager.h"
 #include "library/gallery/ExclusiveWindowController.h"
+#include "library/gallery/QorinVideoPreviewWindowController.h"
+#include "platform/Files.h"
 #include "platform/sim/SimPlatform.h"
 #include "tests/unit/gallery/SandboxedPictures.h"
 
@@ -200,6 +205,39 @@ TEST_F(ExclusiveWindowTest, ALongerListFromTheWebShowsFromTheMainQueueWhileTheWi
     exclusive.reset();
     sim.runPending();
     SUCCEED();
+}
+
+TEST_F(ExclusiveWindowTest, APreviewStreamsTheExclusiveClipOrPlaysTheFileAndGoesWithTheWindow) {
+    auto record = make("2_7.mp4");
+    record.setIsExclusive(true);
+    open({record});
+    auto clickPreview = [this] {
+        ASSERT_NE(exclusive->item(0), nullptr);
+        static_cast<RecordingLayoutView&>(exclusive->item(0)->view()).click("previewButton");
+    };
+    clickPreview();
+    QorinVideoPreviewWindowController* preview = exclusive->previewWindowCotroller();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->url().starts_with("https://")) << preview->url();
+    EXPECT_TRUE(preview->url().ends_with("/Tavrelle/ExclusiveVideos/2_7.mp4")) << preview->url();
+    EXPECT_TRUE(preview->window()->isKeyWindow());
+    EXPECT_TRUE(static_cast<RecordingLayoutView&>(preview->window()->contentView())
+                    .isHidden("dockImageView"))
+        << "the visible-area preview";
+
+    const std::filesystem::path local =
+        std::filesystem::path(QorinDataManager::videosFolder()) / "2_7.mp4";
+    ASSERT_TRUE(platform::writeFileAtomically(local, "video"));
+    clickPreview();
+    EXPECT_EQ(exclusive->previewWindowCotroller(), preview) << "one preview window, reused";
+    EXPECT_EQ(std::filesystem::path(preview->url()), local);
+
+    auto player = preview->player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->rate(), 1.0f);
+    exclusive->clickClosed();
+    EXPECT_EQ(exclusive->previewWindowCotroller(), nullptr);
+    EXPECT_EQ(player->rate(), 0.0f);
 }
 
 }  // namespace
