@@ -36,7 +36,6 @@ ExclusiveWindowController::ExclusiveWindowController()
 ExclusiveWindowController::~ExclusiveWindowController() {
     items_.clear();
     platform::defaultCenter().removeObserver(this);
-    platform::log(className() + " dealloced.");
 }
 
 void ExclusiveWindowController::windowDidLoad() {

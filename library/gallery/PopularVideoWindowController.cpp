@@ -85,7 +85,6 @@ PopularVideoWindowController::~PopularVideoWindowController() {
     if (previewWindowCotroller_)
         previewWindowCotroller_->willCloseWindow();
     platform::defaultCenter().removeObserver(this);
-    platform::log(className() + " dealloced.");
 }
 
 void PopularVideoWindowController::windowDidLoad() {

@@ -32,9 +32,9 @@ class StatusMenuTest : public AppDelegateFixture {
     void closeWindowOf(GalleryWindowController* controller) {
         static_cast<platform::sim::SimLayoutWindow*>(controller->window())->userClose();
     }
-    bool logged(const std::string& line) {
+    long logCount(const std::string& line) {
         const auto& lines = sim.logLines().lines;
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+        return std::count(lines.begin(), lines.end(), line);
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(StatusMenuTest, BothGalleryEntriesShareOneGalleryUntilItsWindowCloses) {
 
     closeWindowOf(first);
     EXPECT_EQ(gallery(), nullptr);
-    EXPECT_TRUE(logged("PopularVideoWindowController dealloced."));
+    EXPECT_EQ(logCount("PopularVideoWindowController dealloced."), 1);
     choose("Workshop");
     ASSERT_NE(gallery(), nullptr);
     EXPECT_EQ(gallery()->windowType(), 2);
@@ -160,7 +160,7 @@ TEST_F(StatusMenuTest, TheGallerysExclusiveButtonOpensTheExclusiveGalleryAfreshE
 
     closeWindowOf(first);
     EXPECT_EQ(exclusive(), nullptr);
-    EXPECT_TRUE(logged("ExclusiveWindowController dealloced."));
+    EXPECT_EQ(logCount("ExclusiveWindowController dealloced."), 1);
     EXPECT_NE(gallery(), nullptr) << "the gallery stays";
     sim.defaultCenter().post("kQorinShowExclusiveWindowController");
     ASSERT_NE(exclusive(), nullptr);
