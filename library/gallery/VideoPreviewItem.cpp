@@ -365,6 +365,11 @@ void VideoPreviewItem::saveVideoButtonAction() {
 void VideoPreviewItem::previewAction() {
     if (!previewBlock)
         return;
+    // A file from a sub-folder of "Videos" has no clip of its own: it plays itself.
+    if (const std::string key = currentModel_.videoObjectKey(); key.starts_with('/')) {
+        previewBlock(key);
+        return;
+    }
     const std::string folder = currentModel_.isExclusive()
                                    ? "Tavrelle/ExclusiveVideos/"
                                    : "Tavrelle/CollectionVideos/Videos/00_preview/";

@@ -1,6 +1,6 @@
 // A video in a sub-folder of "Videos", listed on the Downloaded tab by its
-// relative path, is dated, played and deleted by its own file, whether or not
-// a file of the same name lies at the top of "Videos".
+// relative path, is dated, played, previewed and deleted by its own file,
+// whether or not a file of the same name lies at the top of "Videos".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "core/settings/PreferencesModel.h"
 #include "library/catalog/QorinDataManager.h"
 #include "library/gallery/PopularVideoWindowController.h"
+#include "library/gallery/QorinVideoPreviewWindowController.h"
 #include "platform/Files.h"
 #include "platform/sim/SimPlatform.h"
 #include "tests/unit/gallery/SandboxedPictures.h"
@@ -76,6 +77,10 @@ TEST_F(DownloadedSubfolderTest, TheSubFoldersVideoIsDatedPlayedAndDeletedByItsOw
         EXPECT_TRUE(listed("sub/c.mov"));
         EXPECT_FALSE(listed("c.mov"));
         EXPECT_EQ(settings().fetchLocalPlayList().front(), "sub/c.mov");
+
+        cell.click("previewButton");
+        ASSERT_NE(gallery.previewWindowCotroller(), nullptr);
+        EXPECT_EQ(gallery.previewWindowCotroller()->url(), own);
 
         cell.click("deleteButton");
         EXPECT_FALSE(fs::exists(own));
