@@ -7,6 +7,7 @@
 #include "library/catalog/QorinDataManager.h"
 #include "library/gallery/QorinVideoPreviewWindowController.h"
 #include "platform/Platform.h"
+#include "platform/SystemEvents.h"
 
 namespace parvonel {
 
@@ -50,9 +51,16 @@ void ExclusiveWindowController::windowDidLoad() {
     v.setAction("pagePopUpButton", [this] { pageButtonAction(); });
     configreView();
     window()->makeFirstResponderTheWindow();
-    platform::defaultCenter().addObserver(
-        this, kPreferencesRefershNotification,
-        [this](const platform::Notification& n) { workFriendlyChanged(n); });
+    auto& center = platform::defaultCenter();
+    center.addObserver(this, kPreferencesRefershNotification,
+                       [this](const platform::Notification& n) { workFriendlyChanged(n); });
+    // A preview closed by itself stops playing, as the gallery window's does.
+    center.addObserver(
+        this, platform::kWindowWillCloseNotification, [this](const platform::Notification& n) {
+            if (previewWindowCotroller_ && previewWindowCotroller_->isWindowLoaded() &&
+                n.object == previewWindowCotroller_->window())
+                previewWindowCotroller_->willCloseWindow();
+        });
 }
 
 void ExclusiveWindowController::configreView() {

@@ -235,6 +235,11 @@ TEST_F(ExclusiveWindowTest, APreviewStreamsTheExclusiveClipOrPlaysTheFileAndGoes
     auto player = preview->player();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->rate(), 1.0f);
+    static_cast<platform::sim::SimLayoutWindow*>(preview->window())->userClose();
+    EXPECT_EQ(player->rate(), 0.0f) << "a preview closed by itself stops";
+    EXPECT_EQ(exclusive->previewWindowCotroller(), preview);
+    clickPreview();
+    EXPECT_EQ(player->rate(), 1.0f);
     exclusive->clickClosed();
     EXPECT_EQ(exclusive->previewWindowCotroller(), nullptr);
     EXPECT_EQ(player->rate(), 0.0f);
