@@ -50,7 +50,7 @@ void QorinVideoPreviewWindowController::configrueView() {
 void QorinVideoPreviewWindowController::updateVisibleScreen() {
     const auto screens = platform::current().screens().screens();
     if (!screens.empty())
-        window()->setFrame(screens.front().visibleFrame, true);
+        window()->setFrame(screens.front().visibleFrame, true);  // the video follows
     view().setHidden(kDockImage, true);
     view().setFont(kLoadingLabel, kFullScreenLabelPoints, true);
 }
@@ -68,7 +68,10 @@ void QorinVideoPreviewWindowController::updateWithUrl(const std::string& url) {
         current->replaceCurrentItem(media.makePlayerItem(url_));
     } else {
         current = media.makePlayer(url_);
-        playerView_->setPlayerLayer(media.makePlayerLayer(current));
+        auto layer = media.makePlayerLayer(current);
+        if (layer)
+            layer->setFrame(playerView_->bounds());
+        playerView_->setPlayerLayer(layer);
         current->addTimeControlStatusObserver(this, [this] { timeControlStatusChanged(); });
     }
     if (auto layer = playerView_->playerLayer())

@@ -229,8 +229,16 @@ SimLayoutWindow::~SimLayoutWindow() {
 void SimLayoutWindow::setFrame(const Rect& frame, bool) {
     ++setFrameCount;
     frame_ = frame;
-    if (background_)
-        background_->setFrame({0, 0, frame_.width, frame_.height});
+    fitBackground();
+}
+
+void SimLayoutWindow::fitBackground() {
+    if (!background_)
+        return;
+    const Rect bounds{0, 0, frame_.width, frame_.height};
+    background_->setFrame(bounds);
+    if (auto layer = background_->playerLayer())
+        layer->setFrame(bounds);
 }
 
 void SimLayoutWindow::setStandardButtonHidden(WindowButton button, bool hidden) {
@@ -245,8 +253,7 @@ bool SimLayoutWindow::isStandardButtonHidden(WindowButton button) const {
 
 void SimLayoutWindow::setBackgroundView(std::shared_ptr<View> view) {
     background_ = std::move(view);
-    if (background_)
-        background_->setFrame({0, 0, frame_.width, frame_.height});
+    fitBackground();
 }
 
 void SimLayoutWindow::makeKeyAndOrderFront() {

@@ -48,8 +48,9 @@ class LayoutWindow {
     virtual void setStandardButtonHidden(WindowButton button, bool hidden) = 0;
     virtual bool isStandardButtonHidden(WindowButton button) const = 0;
     // A view (a video) filling the content area behind the layout's
-    // controls, kept filling it as the window changes size; the controls stay
-    // in front of it, drawn on the window's background. nullptr removes it.
+    // controls, kept filling it, and its player layer with it, as the window
+    // changes size; the controls stay in front of it, drawn on the window's
+    // background. nullptr removes it.
     virtual void setBackgroundView(std::shared_ptr<View> view) = 0;
     virtual std::shared_ptr<View> backgroundView() const = 0;
     // Shows the window in front of the others and makes it the key window; on

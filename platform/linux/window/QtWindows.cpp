@@ -96,7 +96,10 @@ class QtLayoutWindow : public LayoutWindow {
             w->repaint();
     }
     void setStandardButtonHidden(WindowButton button, bool hidden) override {
-        widget()->setWindowFlag(hintOf(button), !hidden);
+        // Without the customize hint Qt offers every button of a window.
+        Qt::WindowFlags flags = widget()->windowFlags() | Qt::CustomizeWindowHint;
+        flags.setFlag(hintOf(button), !hidden);
+        widget()->setWindowFlags(flags);
     }
     bool isStandardButtonHidden(WindowButton button) const override {
         return !widget()->windowFlags().testFlag(hintOf(button));
@@ -129,8 +132,12 @@ class QtLayoutWindow : public LayoutWindow {
     }
     std::shared_ptr<View> backgroundView() const override { return background_; }
     void fitBackground() {
-        if (background_)
-            background_->setFrame({0, 0, double(widget()->width()), double(widget()->height())});
+        if (!background_)
+            return;
+        const Rect bounds{0, 0, double(widget()->width()), double(widget()->height())};
+        background_->setFrame(bounds);
+        if (auto layer = background_->playerLayer())
+            layer->setFrame(bounds);
     }
     void makeKeyAndOrderFront() override {
         QWidget* w = widget();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,27 @@ TEST_F(PlaylistSettingSheetTest, AStoredSpeedSelectsItsItemOrLeavesTheLayoutsCho
         auto& view = open();
         EXPECT_EQ(selectedSpeed(view), c.selected) << c.stored;
     }
+}
+
+TEST_F(PlaylistSettingSheetTest, OfTwoItemsOfTheSameRateTheLaterIsSelected) {
+    // The layout with an item "1.0" after its "1".
+    namespace fs = std::filesystem;
+    const fs::path resources = sim.mainBundle().resourcesPath();
+    std::ifstream in(resources / "layouts" / "PlaylistSettingWindowController.ui");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string layout = text.str();
+    const std::string one = "<item><property name=\"text\"><string>1</string></property></item>";
+    const auto at = layout.find(one);
+    ASSERT_NE(at, std::string::npos);
+    layout.insert(at + one.size(),
+                  "<item><property name=\"text\"><string>1.0</string></property></item>");
+    fs::create_directories(sim.sandbox() / "resources" / "layouts");
+    std::ofstream(sim.sandbox() / "resources" / "layouts" / "PlaylistSettingWindowController.ui")
+        << layout;
+    sim.setBundle(platform::Bundle(sim.sandbox() / "resources", {}));
+    auto& view = open();
+    EXPECT_EQ(selectedSpeed(view), "1.0");
 }
 
 TEST_F(PlaylistSettingSheetTest, VolumeAsksForThePopoverAndConfirmClosesTheSheet) {

@@ -65,6 +65,7 @@ TEST_F(QorinVideoPreviewWindowTest, FirstPreviewMakesThePlayerAndShowsLoadingUnt
     EXPECT_EQ(player().actionAtItemEnd(), platform::ActionAtItemEnd::None);
     EXPECT_EQ(preview.playerView()->playerLayer()->videoGravity(),
               platform::VideoGravity::ResizeAspectFill);
+    EXPECT_EQ(preview.playerView()->playerLayer()->frame(), preview.playerView()->bounds());
     EXPECT_EQ(player().timeControlStatus(), TimeControlStatus::WaitingToPlayAtSpecifiedRate);
     EXPECT_TRUE(preview.isLoadingShown());
     sim.advance(3);
@@ -133,6 +134,11 @@ TEST_F(QorinVideoPreviewWindowTest, TheExclusiveGallerysPreviewCoversTheVisibleA
     EXPECT_EQ(preview.playerView()->frame(), (platform::Rect{0, 0, 1920, 1048}));
     EXPECT_TRUE(v().isHidden("dockImageView"));
     EXPECT_EQ(v().fonts["loadingTextField"], (RecordingLayoutView::Font{24, true}));
+    preview.updateWithUrl(kClip);
+    EXPECT_EQ(preview.playerView()->playerLayer()->frame(), (platform::Rect{0, 0, 1920, 1048}));
+    window().setFrame({0, 0, 1000, 600}, true);
+    EXPECT_EQ(preview.playerView()->playerLayer()->frame(), (platform::Rect{0, 0, 1000, 600}))
+        << "the video follows its window";
 }
 
 TEST(PlayableAddressTest, OnlyLocalFilesHttpsAndLoopbackHttpArePlayed) {

@@ -150,6 +150,8 @@ class SimLayoutWindow : public LayoutWindow {
     void dismissSheet(LayoutWindow& sheet) override;
 
   private:
+    void fitBackground();
+
     SimViews& owner_;
     std::unique_ptr<RecordingLayoutView> view_;
     std::string title_;
