@@ -35,7 +35,7 @@ ExclusiveWindowController::ExclusiveWindowController()
 }
 
 ExclusiveWindowController::~ExclusiveWindowController() {
-    items_.clear();
+    cells_.clear();
     platform::defaultCenter().removeObserver(this);
 }
 
@@ -147,41 +147,22 @@ void ExclusiveWindowController::pageButtonAction() {
 }
 
 void ExclusiveWindowController::reloadGrid() {
-    auto& v = view();
-    const int count = static_cast<int>(pageDataArray_.size());
-    if (items_.size() > pageDataArray_.size())
-        items_.resize(pageDataArray_.size());
-    v.setCellCount("collectionView", count);
-    items_.resize(pageDataArray_.size());
-    for (int i = 0; i < count; ++i) {
-        auto& item = items_[static_cast<std::size_t>(i)];
-        platform::LayoutView* cellView = v.cell("collectionView", i);
-        if (!cellView) {
-            item.reset();
-            continue;
-        }
-        if (!item || &item->view() != cellView)
-            item = std::make_unique<VideoPreviewItem>(*cellView);
-        item->sheetWindow = window();
-        item->updateItemWithModel(pageDataArray_[static_cast<std::size_t>(i)], 2);
-        // No delete callback: a deleted video's cell turns back to "Download".
-        item->previewBlock = [this, alive = std::weak_ptr<int>(alive_)](const std::string& url) {
-            if (alive.lock())
-                showPreviewWindowController(url);
-        };
-    }
+    // No delete callback: a deleted video's cell turns back to "Download".
+    cells_.reload(*window(), pageDataArray_, 2,
+                  [this, alive = std::weak_ptr<int>(alive_)](VideoPreviewItem& item, std::size_t) {
+                      item.previewBlock = [this, alive](const std::string& url) {
+                          if (alive.lock())
+                              showPreviewWindowController(url);
+                      };
+                  });
 }
 
 void ExclusiveWindowController::showPreviewWindowController(const std::string& url) {
-    // A downloaded video plays from its file.
-    std::string address = url;
-    if (QorinDataManager::sharedInstance().fetchVideoState(url) == kVideoDownloaded)
-        address = PreferencesModel::sharedInstance().localVideoPathWithPath(url);
     if (!previewWindowCotroller_) {
         previewWindowCotroller_ = std::make_unique<QorinVideoPreviewWindowController>();
         previewWindowCotroller_->updateVisibleScreen();
     }
-    previewWindowCotroller_->updateWithUrl(address);
+    previewWindowCotroller_->updateWithUrl(previewAddress(url));
     previewWindowCotroller_->showWindowController();
 }
 
@@ -190,7 +171,7 @@ void ExclusiveWindowController::clickClosed() {
         previewWindowCotroller_->willCloseWindow();
         previewWindowCotroller_.reset();  // its window goes with it
     }
-    items_.clear();
+    cells_.clear();
 }
 
 }  // namespace parvonel

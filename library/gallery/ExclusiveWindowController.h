@@ -9,6 +9,7 @@
 
 #include "core/common/LibraryServices.h"
 #include "library/catalog/PopularVideoModel.h"
+#include "library/gallery/GalleryCells.h"
 #include "library/gallery/GalleryPages.h"
 #include "library/gallery/VideoPreviewItem.h"
 #include "platform/NotificationCenter.h"
@@ -51,9 +52,7 @@ class ExclusiveWindowController : public GalleryWindowController {
     QorinVideoPreviewWindowController* previewWindowCotroller() const {
         return previewWindowCotroller_.get();
     }
-    VideoPreviewItem* item(std::size_t index) {
-        return index < items_.size() ? items_[index].get() : nullptr;
-    }
+    VideoPreviewItem* item(std::size_t index) { return cells_.item(index); }
 
     // The released exclusive list, newest first (the catalog manager's by default).
     std::function<Records()> exclusiveList;
@@ -75,7 +74,7 @@ class ExclusiveWindowController : public GalleryWindowController {
     Records pageDataArray_;
     std::set<std::string> videoTypeSet_;
     GalleryPages pages_{{"leftButton", "pagePopUpButton", "rightButton"}};
-    std::vector<std::unique_ptr<VideoPreviewItem>> items_;
+    GalleryCells cells_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
