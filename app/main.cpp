@@ -12,6 +12,7 @@
 #include "core/app/AppDelegate.h"
 #include "core/common/ImplementerSettings.h"
 #include "core/settings/PreferencesModel.h"
+#include "library/catalog/QorinDataManager.h"
 #include "library/common/QorinLibraryServices.h"
 #include "platform/Format.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
     platform::real::LinuxPlatform linuxPlatform;
     linuxPlatform.desktopWorkspace().setReviewURL(reviewURL());
     auto& app = linuxPlatform.application();
+    // The catalog's lists are not needed for the first frame: read them beside it.
+    parvonel::QorinDataManager::sharedInstance().readLocalListsOffMainThread(true);
 
     parvonel::AppDelegate delegate;
     app.setDelegate(&delegate);
