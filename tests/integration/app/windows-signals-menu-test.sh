@@ -9,30 +9,8 @@ set -uo pipefail
 app=$1
 fake_login1=$2
 here=$(cd "$(dirname "$0")" && pwd)
-tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
-W=$HEADLESS_DESKTOP_WIDTH
-H=$HEADLESS_DESKTOP_HEIGHT
+source "$(dirname "$0")/../support/test-lib.sh"
 settings=$XDG_DATA_HOME/Parvonel/Setting/Preferences.json
-
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  pids=()
-}
-trap cleanup EXIT
-failures=0
-passes=0
-check() {  # check NAME COMMAND...: one named result
-  local name=$1; shift
-  if "$@"; then echo "ok   - $name"; passes=$((passes + 1)); else echo "FAIL - $name"; failures=$((failures + 1)); fi
-}
-wait_until() {  # wait_until SECONDS COMMAND...
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.2; done
-  return 1
-}
 
 # Our wallpaper windows: "id x y w h" of each Parvonel window of desktop type.
 wallpaper_windows() {
@@ -43,14 +21,7 @@ wallpaper_windows() {
 }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
-# Pixels that differ between two shots inside a monitor's central area.
-shot() { import -window root "$tmp/$1.png"; }
-changed_pixels() {  # changed_pixels A B MONITOR_INDEX
-  local x=$(( $3 * W + W / 4 )) y=$(( H / 4 ))
-  local area="$((W / 2))x$((H / 2))+$x+$y"
-  compare -metric AE -fuzz 1% "$tmp/$1.png[$area]" "$tmp/$2.png[$area]" null: 2>&1 |
-    sed 's/[^0-9].*//'
-}
+# A monitor's central area, between two shots.
 moving() { [ "$(changed_pixels "$1" "$2" "$3")" -gt 500 ] 2>/dev/null; }
 still() { [ "$(changed_pixels "$1" "$2" "$3")" -lt 50 ] 2>/dev/null; }
 stops() {  # stops MONITOR_INDEX: two shots a second apart agree, within 3 tries
@@ -62,25 +33,7 @@ stops() {  # stops MONITOR_INDEX: two shots a second apart agree, within 3 tries
   return 1
 }
 
-# The program must still run at each step; when it has died, the rest of
-# the steps cannot tell anything.
-crash_exit() {
-  echo "--- program log ---"; grep -v '^$' "$tmp/app.log" | grep -v 'Local video path\|Web Path' | tail -12
-  echo "$passes passed, $((failures + 1)) failed"
-  exit 1
-}
-require_alive() {
-  kill -0 "$app_pid" 2>/dev/null && return 0
-  echo "FAIL - the program ended unexpectedly before: $1"
-  crash_exit
-}
-
-# The accessibility bus, through which the menu's items are found by name.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/a11y.log" 2>&1 &
-pids+=("$!")
-choose() {  # choose ITEM... -- OPENER...: the items of the menu OPENER opens
-  /usr/bin/python3 "$here/menu-items.py" "$@"
-}
+start_accessibility_bus
 
 # Each player's mute, from mpv: one "true" or "false" a player.
 mkdir -m 700 "$tmp/mpv"
@@ -97,17 +50,7 @@ wait_until 10 grep -q ready "$tmp/login1.out" || { echo "fake logind did not sta
 
 # The catalog and remote settings go to a closed port on this machine, never
 # to the configured storage hosts.
-mkdir -p "$XDG_CONFIG_HOME/Parvonel"
-cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
-{
-  "regions": {
-    "hongkong": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
-                 "acceleration_base": "http://127.0.0.1:9/"},
-    "mainland": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
-                 "acceleration_base": "http://127.0.0.1:9/"}
-  }
-}
-JSON
+offline_settings
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PARVONEL_MPV_IPC_DIR="$tmp/mpv" "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
@@ -189,5 +132,4 @@ wait "$app_pid"
 status=$?
 check "it exits with status 0" test "$status" -eq 0
 check "the pause made just before Quit is written" grep -q '"is_video_pause": 1' "$settings"
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

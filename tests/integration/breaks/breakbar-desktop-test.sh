@@ -7,44 +7,10 @@
 #   breakbar-desktop-test.sh PARVONEL
 set -uo pipefail
 app=$1
-tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
-W=$HEADLESS_DESKTOP_WIDTH
-H=$HEADLESS_DESKTOP_HEIGHT
+source "$(dirname "$0")/../support/test-lib.sh"
 
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  pids=()
-}
-trap cleanup EXIT
-failures=0
-passes=0
-check() {  # check NAME COMMAND...: one named result
-  local name=$1; shift
-  if "$@"; then echo "ok   - $name"; passes=$((passes + 1)); else echo "FAIL - $name"; failures=$((failures + 1)); fi
-}
-wait_until() {  # wait_until SECONDS COMMAND...
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.2; done
-  return 1
-}
-
-# --- pictures ---
-shot() { import -window root "$tmp/$1.png"; }
-mean() {  # mean SHOT GEOMETRY: mean brightness, 0 to 100
-  convert "$tmp/$1.png" -crop "$2" +repage -colorspace Gray -format '%[fx:int(100*mean)]' info:
-}
-brightest() {  # brightest SHOT GEOMETRY: 0 to 100
-  convert "$tmp/$1.png" -crop "$2" +repage -colorspace Gray -format '%[fx:int(100*maxima)]' info:
-}
-changed() {  # changed A B GEOMETRY: pixels that differ
-  compare -metric AE -fuzz 5% "$tmp/$1.png[$3]" "$tmp/$2.png[$3]" null: 2>&1 | sed 's/[^0-9].*//'
-}
-# A monitor's central area: white while the terminal is in front.
-centre() { echo "$((W / 2))x$((H / 2))+$(( $1 * W + W / 4 ))+$((H / 4))"; }
-terminal_in_front() { [ "$(mean "$1" "$(centre "$2")")" -ge 95 ]; }
+# --- pictures: a monitor's central area is white while the terminal is in front ---
+terminal_in_front() { [ "$(brightness "$1" "$2")" -ge 95 ]; }
 both_terminals() { shot t; terminal_in_front t 0 && terminal_in_front t 1; }
 video_in_front() { ! terminal_in_front "$1" 0 && ! terminal_in_front "$1" 1; }
 # The bar: 400 by 40, centred on the first monitor, 100 above its bottom;
@@ -62,31 +28,11 @@ bar_shown() {  # the grey bar with a white countdown and a light button
 }
 bar_gone() { shot gone; local e; e=$(mean gone "$bar_edge"); [ "$e" -lt 45 ] || [ "$e" -gt 55 ]; }
 
-crash_exit() {
-  echo "--- program log ---"; grep -v '^$' "$tmp/app.log" | tail -12
-  echo "$passes passed, $((failures + 1)) failed"
-  exit 1
-}
-require_alive() {
-  kill -0 "$app_pid" 2>/dev/null && return 0
-  echo "FAIL - the program ended unexpectedly before: $1"
-  crash_exit
-}
-
 # The network goes to a closed port; the hints were seen; a break of 10
 # seconds after 20 seconds of work.
 mkdir -p "$XDG_CONFIG_HOME/Parvonel" "$XDG_DATA_HOME/Parvonel/Setting"
-cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
-{
-  "regions": {
-    "hongkong": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
-                 "acceleration_base": "http://127.0.0.1:9/"},
-    "mainland": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
-                 "acceleration_base": "http://127.0.0.1:9/"}
-  }
-}
-JSON
-echo '{"kViewShowOnceKey": 2147483647}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
+offline_settings
+hints_seen
 echo '{"open_break_remind": 1, "work_time_number": 20, "work_time_type": 3,
        "break_time_number": 10, "break_time_type": 3}' >"$XDG_DATA_HOME/Parvonel/Setting/BreakRemind.json"
 
@@ -105,8 +51,7 @@ terminal() {  # terminal NAME X: a white full-screen terminal on the monitor at 
 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
-wallpapers() { wmctrl -l | awk '$NF == "Parvonel"' | wc -l; }
-two_windows() { [ "$(wallpapers)" -ge 2 ]; }
+two_windows() { [ "$(wallpaper_count)" -ge 2 ]; }
 check "two wallpaper windows" wait_until 30 two_windows
 terminal right "$W"
 terminal left 0
@@ -119,7 +64,7 @@ check "the break shows the bar with its countdown and skip button" wait_until 60
 video_in_front bar1; check "the video is in front of the terminals on both monitors" test $? -eq 0
 sleep 2
 shot bar2
-check "the countdown moves" test "$(changed bar1 bar2 "$label_area")" -gt 20
+check "the countdown moves" test "$(changed bar1 bar2 "$label_area" 5%)" -gt 20
 require_alive "the skip"
 
 # --- skip: the bar goes at once, long before the break's own end ---
@@ -132,5 +77,4 @@ check "after the skip the terminals are in front again" wait_until 30 both_termi
 require_alive "the end of the break"
 
 cleanup
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -8,41 +8,9 @@
 #   breaks-desktop-test.sh PARVONEL
 set -uo pipefail
 app=$1
-tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
-W=$HEADLESS_DESKTOP_WIDTH
-H=$HEADLESS_DESKTOP_HEIGHT
+source "$(dirname "$0")/../support/test-lib.sh"
 
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  pids=()
-}
-trap cleanup EXIT
-failures=0
-passes=0
-check() {  # check NAME COMMAND...: one named result
-  local name=$1; shift
-  if "$@"; then echo "ok   - $name"; passes=$((passes + 1)); else echo "FAIL - $name"; failures=$((failures + 1)); fi
-}
-wait_until() {  # wait_until SECONDS COMMAND...
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.2; done
-  return 1
-}
-
-# --- pictures: the mean brightness of a monitor's central area, and change ---
-shot() { import -window root "$tmp/$1.png"; }
-area() { echo "$((W / 2))x$((H / 2))+$(( $1 * W + W / 4 ))+$((H / 4))"; }
-brightness() {  # brightness SHOT MONITOR: 0 to 100
-  convert "$tmp/$1.png" -crop "$(area "$2")" +repage -colorspace Gray -format '%[fx:int(100*mean)]' info:
-}
-changed_pixels() {  # changed_pixels A B MONITOR
-  compare -metric AE -fuzz 1% "$tmp/$1.png[$(area "$3")]" "$tmp/$2.png[$(area "$3")]" null: 2>&1 |
-    sed 's/[^0-9].*//'
-}
-# A terminal (white) in front, or the video.
+# --- a monitor: a terminal (white) in front, or the video ---
 terminal_in_front() { [ "$(brightness "$1" "$2")" -ge 95 ]; }
 video_in_front() {  # video_in_front A B MONITOR: not the terminal, and moving
   ! terminal_in_front "$1" "$3" && [ "$(changed_pixels "$1" "$2" "$3")" -gt 500 ] 2>/dev/null
@@ -50,31 +18,11 @@ video_in_front() {  # video_in_front A B MONITOR: not the terminal, and moving
 both_terminals() { shot t; terminal_in_front t 0 && terminal_in_front t 1; }
 both_videos() { shot v1; sleep 1; shot v2; video_in_front v1 v2 0 && video_in_front v1 v2 1; }
 
-crash_exit() {
-  echo "--- program log ---"; grep -v '^$' "$tmp/app.log" | tail -12
-  echo "$passes passed, $((failures + 1)) failed"
-  exit 1
-}
-require_alive() {
-  kill -0 "$app_pid" 2>/dev/null && return 0
-  echo "FAIL - the program ended unexpectedly before: $1"
-  crash_exit
-}
-
 # The network goes to a closed port; the hints were seen (the screensaver's
 # introduction too); F6 starts the screensaver.
 mkdir -p "$XDG_CONFIG_HOME/Parvonel" "$XDG_DATA_HOME/Parvonel/Setting"
-cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
-{
-  "regions": {
-    "hongkong": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
-                 "acceleration_base": "http://127.0.0.1:9/"},
-    "mainland": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
-                 "acceleration_base": "http://127.0.0.1:9/"}
-  }
-}
-JSON
-echo '{"kViewShowOnceKey": 2147483647}' >"$XDG_CONFIG_HOME/Parvonel/defaults.json"
+offline_settings
+hints_seen
 echo '{"hotkey_model": {"inapp_screesaver": 6}}' >"$XDG_DATA_HOME/Parvonel/Setting/Preferences.json"
 # Reminders on: the displays' sleep stops their timer.
 echo '{"open_break_remind": 1}' >"$XDG_DATA_HOME/Parvonel/Setting/BreakRemind.json"
@@ -82,8 +30,7 @@ echo '{"open_break_remind": 1}' >"$XDG_DATA_HOME/Parvonel/Setting/BreakRemind.js
 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
-wallpapers() { wmctrl -l | awk '$NF == "Parvonel"' | wc -l; }
-two_windows() { [ "$(wallpapers)" -ge 2 ]; }
+two_windows() { [ "$(wallpaper_count)" -ge 2 ]; }
 check "two wallpaper windows" wait_until 30 two_windows
 require_alive "the wallpaper windows"
 
@@ -166,5 +113,4 @@ require_alive "the break"
 check "at the end of the break the terminals are in front again" wait_until 30 both_terminals
 
 cleanup
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

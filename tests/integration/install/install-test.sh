@@ -5,27 +5,14 @@
 set -uo pipefail
 cmake=$1
 build=$2
-tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
+source "$(dirname "$0")/../support/test-lib.sh"
 prefix=$tmp/prefix
-
-failures=0
-passes=0
-check() {  # check NAME COMMAND...: one named result
-  local name=$1; shift
-  if "$@"; then echo "ok   - $name"; passes=$((passes + 1)); else echo "FAIL - $name"; failures=$((failures + 1)); fi
-}
-wait_until() {  # wait_until SECONDS COMMAND...
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.2; done
-  return 1
-}
-finish() { echo "$passes passed, $failures failed"; [ "$failures" -eq 0 ]; exit; }
 
 if ! "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
   cat "$tmp/install.log"
   echo "FAIL - cmake --install"
   failures=$((failures + 1))
-  finish
+  finish; exit
 fi
 
 share=$prefix/share

@@ -12,16 +12,9 @@ fake_login1=$3
 source "$(dirname "$0")/common.sh"
 unset XDG_SESSION_ID
 
-started=()
-cleanup() {
-  local p
-  for p in "${started[@]}"; do kill "$p" 2>/dev/null; done
-}
-trap cleanup EXIT
-
 mkfifo "$tmp/login1.in"
 "$fake_login1" <"$tmp/login1.in" >"$tmp/login1.out" 2>&1 &
-started+=("$!")
+pids+=("$!")
 exec {login1}>"$tmp/login1.in"
 wait_until 10 grep -q ready "$tmp/login1.out" || { echo "fake logind did not start"; exit 1; }
 
@@ -49,7 +42,7 @@ check "it logs Launched executable succcessfully" \
   grep -qx "Launched executable succcessfully" "$tmp/helper.log"
 check "the program runs" wait_until 20 running
 app_pid=$(pids_of "$app" | head -1)
-started+=("$app_pid")
+pids+=("$app_pid")
 check "and listens for other launches" wait_until 20 test -S "$XDG_RUNTIME_DIR/parvonel.socket"
 
 # --- running: no launch, no log ---
@@ -93,6 +86,6 @@ ENTRY
 "$tmp/tree/libexec/parvonel/kovra-login-helper" >"$tmp/tree.log" 2>&1
 check "it logs Launched app succcessfully" grep -qx "Launched app succcessfully" "$tmp/tree.log"
 check "and the program runs" wait_until 20 running
-started+=($(pids_of "$app"))
+pids+=($(pids_of "$app"))
 check "which stops on SIGTERM" stop_program
 finish

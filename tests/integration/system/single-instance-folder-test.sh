@@ -7,13 +7,8 @@
 set -uo pipefail
 app=$1
 tmp=$(mktemp -d /tmp/single-instance.XXXXXX)
+source "$(dirname "$0")/../support/test-lib.sh"
 trap 'rm -rf "$tmp"' EXIT
-failures=0
-passes=0
-check() {  # check NAME COMMAND...
-  local name=$1; shift
-  if "$@"; then echo "ok   - $name"; passes=$((passes + 1)); else echo "FAIL - $name"; failures=$((failures + 1)); fi
-}
 
 folder=$tmp/t/parvonel-$(id -u)
 run() {  # the program without a runtime folder, bus or display
@@ -40,5 +35,4 @@ if [ "$(id -u)" -eq 0 ]; then
   reset; mkdir -m 0700 "$folder"; chown 65534 "$folder"
   check "another user's folder is refused" refused "it belongs to user 65534"
 fi
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -5,78 +5,23 @@
 # next menu click makes a new one; the preferences write the settings file;
 # the hot-key window rebinds F3; the install window saves the screen saver;
 # the contact window fills the clipboard.
-#   windows-desktop-test.sh PARVONEL SAVER_MODULE_FOLDER MENU_ITEMS_SCRIPT
+#   windows-desktop-test.sh PARVONEL SAVER_MODULE_FOLDER
 set -uo pipefail
 app=$1
 saver=$2
-menu_items=$3
-tmp=${HEADLESS_DESKTOP_TMP:?run me inside headless-desktop.sh}
-W=$HEADLESS_DESKTOP_WIDTH
-H=$HEADLESS_DESKTOP_HEIGHT
+source "$(dirname "$0")/../support/test-lib.sh"
 settings=$XDG_DATA_HOME/Parvonel/Setting/Preferences.json
 
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  pids=()
-}
-trap cleanup EXIT
-failures=0
-passes=0
-check() {  # check NAME COMMAND...: one named result
-  local name=$1; shift
-  if "$@"; then echo "ok   - $name"; passes=$((passes + 1)); else echo "FAIL - $name"; failures=$((failures + 1)); fi
-}
-wait_until() {  # wait_until SECONDS COMMAND...
-  local end=$((SECONDS + $1)); shift
-  while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.2; done
-  return 1
-}
-require_alive() {
-  kill -0 "$app_pid" 2>/dev/null && return 0
-  echo "FAIL - the program ended unexpectedly before: $1"
-  echo "--- program log ---"; tail -15 "$tmp/app.log"
-  echo "$passes passed, $((failures + 1)) failed"
-  exit 1
-}
-
 # The catalog and remote settings go to a closed port on this machine.
-mkdir -p "$XDG_CONFIG_HOME/Parvonel"
-cat >"$XDG_CONFIG_HOME/Parvonel/settings.json" <<'JSON'
-{
-  "contact_email": "windows-test@parvonel.example",
-  "regions": {
-    "hongkong": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
-                 "acceleration_base": "http://127.0.0.1:9/"},
-    "mainland": {"endpoint": "http://127.0.0.1:9", "https_base": "http://127.0.0.1:9/",
-                 "acceleration_base": "http://127.0.0.1:9/"}
-  }
-}
-JSON
-
-# The accessibility bus, through which the menu's items are found by name.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/a11y.log" 2>&1 &
-pids+=("$!")
+offline_settings '"contact_email": "windows-test@parvonel.example"'
+start_accessibility_bus
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
 
-tray_panel() { xdotool search --classname '^panel$' 2>/dev/null | head -1; }
-icon_docked() {
-  local panel; panel=$(tray_panel)
-  [ -n "$panel" ] && eval "$(xdotool getwindowgeometry --shell "$panel")" && [ "$WIDTH" -gt 8 ]
-}
 check "the icon sits in the tray" wait_until 20 icon_docked
 require_alive "the tray icon"
 
-# Opens the status menu from the tray icon and picks the item of that name.
-menu_item() {
-  eval "$(xdotool getwindowgeometry --shell "$(tray_panel)")"
-  /usr/bin/python3 "$menu_items" "$1" -- \
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-}
 SCREENSAVER="System Video-ScreenSaver"
 PREFERENCES="Preferences..."
 CONTACT="Contact Developer"
@@ -211,5 +156,4 @@ require_alive "the end"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null
 pids=()
 if [ "$failures" -ne 0 ]; then echo "--- program log ---"; tail -20 "$tmp/app.log"; fi
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
