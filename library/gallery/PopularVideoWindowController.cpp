@@ -11,6 +11,7 @@
 #include "platform/Alert.h"
 #include "platform/Menu.h"
 #include "platform/Platform.h"
+#include "platform/SystemEvents.h"
 
 namespace parvonel {
 
@@ -81,6 +82,8 @@ PopularVideoWindowController::PopularVideoWindowController(std::int64_t type)
 
 PopularVideoWindowController::~PopularVideoWindowController() {
     items_.clear();
+    if (previewWindowCotroller_)
+        previewWindowCotroller_->willCloseWindow();
     platform::defaultCenter().removeObserver(this);
     platform::log(className() + " dealloced.");
 }
@@ -112,6 +115,8 @@ void PopularVideoWindowController::windowDidLoad() {
     v.setAction("rightPagrButton", [this] { rightPageButtonAction(); });
     v.setAction("versionButton", [this] { updateButtonAction(); });
     v.setAction("exclusiveButton", [this] { exclusiveWindowButtonAction(); });
+    v.setAction("playSettingButton", [this] { playSettingsAction(); });
+    v.setAction("uploadButton", [this] { uploadButtonAction(); });
     configureView();
     configureNotification();
 }
@@ -139,6 +144,25 @@ void PopularVideoWindowController::configureNotification() {
                        [this](const platform::Notification&) { updateWallpapersFromWeb(); });
     center.addObserver(this, kPreferencesRefershNotification,
                        [this](const platform::Notification& n) { updateRenferences(n); });
+    center.addObserver(this, platform::kWindowWillCloseNotification,
+                       [this](const platform::Notification& n) { subWindowWillClose(n); });
+}
+
+void PopularVideoWindowController::subWindowWillClose(const platform::Notification& notification) {
+    // Only the preview's own window: the controller stays for the next preview.
+    if (previewWindowCotroller_ && previewWindowCotroller_->isWindowLoaded() &&
+        notification.object == previewWindowCotroller_->window())
+        previewWindowCotroller_->willCloseWindow();
+}
+
+void PopularVideoWindowController::showPreviewWindowController(const std::string& url) {
+    std::string address = url;
+    if (QorinDataManager::sharedInstance().fetchVideoState(url) == kVideoDownloaded)
+        address = PreferencesModel::sharedInstance().localVideoPathWithPath(url);
+    if (!previewWindowCotroller_)
+        previewWindowCotroller_ = std::make_unique<QorinVideoPreviewWindowController>();
+    previewWindowCotroller_->updateWithUrl(address);
+    previewWindowCotroller_->showWindowController();
 }
 
 void PopularVideoWindowController::updateRenferences(const platform::Notification& notification) {
@@ -148,6 +172,10 @@ void PopularVideoWindowController::updateRenferences(const platform::Notificatio
 
 void PopularVideoWindowController::clickClosed() {
     items_.clear();
+    if (previewWindowCotroller_) {
+        previewWindowCotroller_->willCloseWindow();
+        previewWindowCotroller_.reset();  // its window goes with it
+    }
 }
 
 void PopularVideoWindowController::refreshCollectionView() {
@@ -270,6 +298,10 @@ void PopularVideoWindowController::reloadGrid() {
             item = std::make_unique<VideoPreviewItem>(*cellView);
         item->sheetWindow = window();
         item->updateItemWithModel(pageDataArray_[static_cast<std::size_t>(i)], windowType_);
+        item->previewBlock = [this, alive = std::weak_ptr<int>(alive_)](const std::string& url) {
+            if (alive.lock())
+                showPreviewWindowController(url);
+        };
         item->deleteBlock = nullptr;
         if (windowType_ != 2) {
             item->deleteBlock = [this, i, alive = std::weak_ptr<int>(alive_)] {
@@ -411,6 +443,27 @@ void PopularVideoWindowController::updateButtonAction() {
 
 void PopularVideoWindowController::exclusiveWindowButtonAction() {
     platform::defaultCenter().post(kQorinShowExclusiveWindowController);
+}
+
+}  // namespace parvonel
+
+namespace parvonel {
+
+void PopularVideoWindowController::playSettingsAction() {
+    if (!playSettings_)
+        playSettings_ = std::make_unique<PlaylistSettingWindowController>();
+    beginSheet(*playSettings_);
+}
+
+void PopularVideoWindowController::uploadButtonAction() {
+    if (!uploadWindowCotroller_)
+        uploadWindowCotroller_ = std::make_unique<UploadVideoWindowController>();
+    beginSheet(*uploadWindowCotroller_);
+}
+
+void PopularVideoWindowController::beginSheet(QorinBaseWindowController& sheet) {
+    sheet.window()->close();  // in case it is still open
+    window()->beginSheet(*sheet.window(), {});
 }
 
 }  // namespace parvonel

@@ -9,6 +9,9 @@
 
 #include "core/common/QorinBaseWindowController.h"
 #include "library/catalog/PopularVideoModel.h"
+#include "library/gallery/PlaylistSettingWindowController.h"
+#include "library/gallery/QorinVideoPreviewWindowController.h"
+#include "library/gallery/UploadVideoWindowController.h"
 #include "library/gallery/VideoPreviewItem.h"
 #include "platform/NotificationCenter.h"
 
@@ -40,6 +43,18 @@ class PopularVideoWindowController : public QorinBaseWindowController {
     void rightPageButtonAction();
     void updateButtonAction();
     void exclusiveWindowButtonAction();
+    void playSettingsAction();
+    void uploadButtonAction();
+
+    // Plays a cell's clip in the preview window, the local copy once downloaded.
+    void showPreviewWindowController(const std::string& url);
+    QorinVideoPreviewWindowController* previewWindowCotroller() const {
+        return previewWindowCotroller_.get();
+    }
+    PlaylistSettingWindowController* playSettings() const { return playSettings_.get(); }
+    UploadVideoWindowController* uploadWindowCotroller() const {
+        return uploadWindowCotroller_.get();
+    }
 
     void refreshCollectionView();
     void updateWallpapersFromWeb();
@@ -77,6 +92,8 @@ class PopularVideoWindowController : public QorinBaseWindowController {
     bool passes(const PopularVideoModel& record) const;
     bool isOn(const char* button);
     void showInformation(const std::string& messageKey);
+    void subWindowWillClose(const platform::Notification& notification);
+    void beginSheet(QorinBaseWindowController& sheet);
 
     std::int64_t windowType_;
     std::set<std::string> videoTypeSet_;
@@ -90,6 +107,9 @@ class PopularVideoWindowController : public QorinBaseWindowController {
     int currentPage_ = -1;
     int maxPage_ = -1;
     std::vector<std::unique_ptr<VideoPreviewItem>> items_;
+    std::unique_ptr<QorinVideoPreviewWindowController> previewWindowCotroller_;
+    std::unique_ptr<PlaylistSettingWindowController> playSettings_;
+    std::unique_ptr<UploadVideoWindowController> uploadWindowCotroller_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -74,6 +74,9 @@ LayoutControl controlOf(const pugi::xml_node& widget, Type type) {
                   .value_or(numberProperty(widget, "currentIndex").value_or(0));
     for (auto item : widget.children("item"))
         c.items.emplace_back(stringProperty(item, "text"));
+    // A list's current index may name any of its items.
+    if (type == Type::PopUp && !c.items.empty())
+        c.maxValue = std::max<int>(c.maxValue, static_cast<int>(c.items.size()) - 1);
     for (auto segment : property(widget, "segments").child("stringlist").children("string"))
         c.items.emplace_back(segment.text().as_string());
     c.cellLayout = stringProperty(widget, "cellLayout");

@@ -14,6 +14,7 @@ SimPlayerItem::SimPlayerItem(RunLoop& runLoop, const Clock& clock, NotificationC
                              std::string path)
     : runLoop_(runLoop), clock_(clock), center_(center), path_(std::move(path)) {
     anchor_ = clock_.now();
+    refused_ = !isPlayableAddress(path_);
 }
 
 SimPlayerItem::~SimPlayerItem() {
@@ -66,8 +67,16 @@ void SimPlayerItem::setCurrentTime(std::optional<Seconds> time) {
 
 void SimPlayerItem::setPlaybackRate(float rate) {
     settle();
-    rate_ = rate;
+    requestedRate_ = rate;
+    rate_ = waiting_ || refused_ ? 0.0f : rate;
     scheduleEnd();
+}
+
+void SimPlayerItem::setWaiting(bool waiting) {
+    waiting_ = waiting;
+    setPlaybackRate(requestedRate_);
+    if (player_ != nullptr)
+        player_->timeControlStatusMayHaveChanged();
 }
 
 void SimPlayerItem::scheduleEnd() {
@@ -115,12 +124,23 @@ void SimPlayer::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
         now->player_ = this;
         now->setPlaybackRate(rate_);
     }
+    timeControlStatusMayHaveChanged();
 }
 
 void SimPlayer::setRate(float rate) {
     rate_ = rate;
     if (auto* item = simItem())
         item->setPlaybackRate(rate);
+    timeControlStatusMayHaveChanged();
+}
+
+TimeControlStatus SimPlayer::timeControlStatus() const {
+    if (rate_ <= 0)
+        return TimeControlStatus::Paused;
+    const SimPlayerItem* item = simItem();
+    if (item == nullptr || item->isWaiting() || item->isRefused())
+        return TimeControlStatus::WaitingToPlayAtSpecifiedRate;
+    return TimeControlStatus::Playing;
 }
 
 std::shared_ptr<Player> SimMedia::makePlayer(const std::string& path) {
@@ -132,6 +152,8 @@ std::shared_ptr<Player> SimMedia::makePlayer(const std::string& path) {
 std::shared_ptr<PlayerItem> SimMedia::makePlayerItem(const std::string& path) {
     auto item = std::make_shared<SimPlayerItem>(runLoop_, clock_, center_, path);
     item->setDuration(defaultDuration_);
+    if (itemsStartWaiting_)
+        item->setWaiting(true);
     items_.push_back(item);
     return item;
 }

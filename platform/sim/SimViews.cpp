@@ -131,6 +131,11 @@ void RecordingLayoutView::setImageFrame(const std::string& control, double corne
     imageFrames[control] = {cornerRadius, borderWidth, borderColor};
 }
 
+void RecordingLayoutView::setFont(const std::string& control, double pointSize, bool bold) {
+    touch(control);
+    fonts[control] = {pointSize, bold};
+}
+
 void RecordingLayoutView::setAction(const std::string& control, std::function<void()> action) {
     touch(control);
     values_[control].action = std::move(action);
@@ -219,6 +224,36 @@ SimLayoutWindow::~SimLayoutWindow() {
     std::erase(owner_.windows_, this);
     if (owner_.key_ == this)
         owner_.key_ = nullptr;
+}
+
+void SimLayoutWindow::setFrame(const Rect& frame, bool) {
+    ++setFrameCount;
+    frame_ = frame;
+    fitBackground();
+}
+
+void SimLayoutWindow::fitBackground() {
+    if (!background_)
+        return;
+    const Rect bounds{0, 0, frame_.width, frame_.height};
+    background_->setFrame(bounds);
+    if (auto layer = background_->playerLayer())
+        layer->setFrame(bounds);
+}
+
+void SimLayoutWindow::setStandardButtonHidden(WindowButton button, bool hidden) {
+    std::erase(hiddenButtons_, button);
+    if (hidden)
+        hiddenButtons_.push_back(button);
+}
+
+bool SimLayoutWindow::isStandardButtonHidden(WindowButton button) const {
+    return std::find(hiddenButtons_.begin(), hiddenButtons_.end(), button) != hiddenButtons_.end();
+}
+
+void SimLayoutWindow::setBackgroundView(std::shared_ptr<View> view) {
+    background_ = std::move(view);
+    fitBackground();
 }
 
 void SimLayoutWindow::makeKeyAndOrderFront() {

@@ -46,6 +46,8 @@ class LayoutView {
     virtual void setImage(const std::string& control, const std::string& path) = 0;
     virtual void setImageFrame(const std::string& control, double cornerRadius, double borderWidth,
                                Color borderColor) = 0;
+    // The system font at a size in points, bold or regular, for a control's text.
+    virtual void setFont(const std::string& control, double pointSize, bool bold) = 0;
 
     // Run when the user works the control (a click, a toggle, a slider move,
     // a choice in a list, Return in a text field, a colour picked).

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Alert.h"
 
 #include "platform/LayoutView.h"
+#include "platform/View.h"
 #include "platform/Window.h"
 
 namespace platform {
+
+// The buttons of a window's title bar.
+enum class WindowButton { Close, Miniaturize, Zoom };
 
 // A titled window whose content comes from a layout file (Qt Designer .ui):
 // the program's settings windows, galleries and sheets. Main thread only.
@@ -34,6 +39,20 @@ class LayoutWindow {
 
     // Centres the window on its screen (the primary one before it is shown).
     virtual void center() = 0;
+    // The window's frame in global screen coordinates, the window manager's
+    // title bar included once it is known; setting it moves and resizes the
+    // window (display: drawn again at once).
+    virtual Rect frame() const = 0;
+    virtual void setFrame(const Rect& frame, bool display) = 0;
+    // A hidden title-bar button is not offered (nor its window-manager action).
+    virtual void setStandardButtonHidden(WindowButton button, bool hidden) = 0;
+    virtual bool isStandardButtonHidden(WindowButton button) const = 0;
+    // A view (a video) filling the content area behind the layout's
+    // controls, kept filling it, and its player layer with it, as the window
+    // changes size; the controls stay in front of it, drawn on the window's
+    // background. nullptr removes it.
+    virtual void setBackgroundView(std::shared_ptr<View> view) = 0;
+    virtual std::shared_ptr<View> backgroundView() const = 0;
     // Shows the window in front of the others and makes it the key window; on
     // X11 through the window manager (_NET_ACTIVE_WINDOW), which lets it
     // through focus-stealing prevention.

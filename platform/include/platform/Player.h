@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/RunLoop.h"
@@ -35,6 +38,19 @@ enum class ActionAtItemEnd {
     None,   // stay at the end, rate unchanged: a seek to zero plays on
 };
 
+// Whether a player plays now: paused (rate 0), waiting with a rate above 0
+// (the item is still opening, buffering or could not be opened), or playing.
+enum class TimeControlStatus {
+    Paused,
+    WaitingToPlayAtSpecifiedRate,
+    Playing,
+};
+
+// Whether an item's address may be played: an absolute local path, an https
+// address, or plain http to this computer ("localhost" or a loopback
+// literal). Addresses with user information are refused.
+bool isPlayableAddress(const std::string& path);
+
 // Plays one item at a time. The rate is 0 while paused; play() sets rate 1,
 // and a rate other than 0 also starts a paused player. Volume is a linear
 // gain from 0 to 1. Main thread only.
@@ -64,6 +80,38 @@ class Player {
         auto item = currentItem();
         return item ? item->currentTime() : std::nullopt;
     }
+
+    // Players that know no better report playing whenever the rate is above 0.
+    virtual TimeControlStatus timeControlStatus() const {
+        return rate() > 0 ? TimeControlStatus::Playing : TimeControlStatus::Paused;
+    }
+    // Run on the main thread after each change of timeControlStatus(), read
+    // again by the observer; one observation per owner, ended by removal.
+    void addTimeControlStatusObserver(const void* owner, std::function<void()> observer) {
+        removeTimeControlStatusObserver(owner);
+        statusObservers_.emplace_back(owner, std::move(observer));
+    }
+    void removeTimeControlStatusObserver(const void* owner) {
+        std::erase_if(statusObservers_, [owner](const auto& o) { return o.first == owner; });
+    }
+
+  protected:
+    // For implementations: reports the status when it differs from the last report.
+    void timeControlStatusMayHaveChanged() {
+        const TimeControlStatus now = timeControlStatus();
+        if (now == reportedStatus_)
+            return;
+        reportedStatus_ = now;
+        auto observers = statusObservers_;  // an observer may remove itself
+        for (auto& [owner, observer] : observers) {
+            if (observer)
+                observer();
+        }
+    }
+
+  private:
+    std::vector<std::pair<const void*, std::function<void()>>> statusObservers_;
+    TimeControlStatus reportedStatus_ = TimeControlStatus::Paused;
 };
 
 enum class VideoGravity {

@@ -14,13 +14,10 @@ enum : std::uint64_t {
     kEofReached,
     kVideoWidth,
     kVideoHeight,
+    kPausedForCache,
 };
 constexpr std::int64_t kOverlayId = 1;
 
-bool isLocalFile(const std::string& path) {
-    // An absolute path never reaches mpv's protocol and playlist parsers.
-    return !path.empty() && path.front() == '/';
-}
 }  // namespace
 
 MpvPlayerItem::~MpvPlayerItem() = default;
@@ -68,6 +65,7 @@ void MpvPlayer::attach(std::int64_t wid, const std::string& vo, const std::strin
     session_->observe(kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     session_->observe(kVideoWidth, "dwidth", MPV_FORMAT_INT64);
     session_->observe(kVideoHeight, "dheight", MPV_FORMAT_INT64);
+    session_->observe(kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     session_->setDouble("volume", mpvVolumeForGain(volume_));
     session_->setFlag("mute", muted_);
     session_->setDouble("panscan", fill_ ? 1.0 : 0.0);
@@ -82,6 +80,17 @@ void MpvPlayer::attach(std::int64_t wid, const std::string& vo, const std::strin
 void MpvPlayer::detach() {
     session_.reset();
     eof_ = false;
+    started_ = false;
+    pausedForCache_ = false;
+    timeControlStatusMayHaveChanged();
+}
+
+TimeControlStatus MpvPlayer::timeControlStatus() const {
+    if (rate_ <= 0)
+        return TimeControlStatus::Paused;
+    if (!started_ || pausedForCache_)
+        return TimeControlStatus::WaitingToPlayAtSpecifiedRate;
+    return TimeControlStatus::Playing;
 }
 
 void MpvPlayer::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
@@ -94,9 +103,12 @@ void MpvPlayer::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
         now->time_ = 0.0;
     }
     loadCurrentItem();
+    timeControlStatusMayHaveChanged();
 }
 
 void MpvPlayer::loadCurrentItem() {
+    started_ = false;
+    pausedForCache_ = false;
     if (!session_)
         return;
     auto* item = current();
@@ -104,8 +116,10 @@ void MpvPlayer::loadCurrentItem() {
         session_->command({"stop"});
         return;
     }
-    if (!isLocalFile(item->path())) {
-        platform::log("Not a local video file: " + item->path());
+    // A local path, an https address or plain http to this computer; the
+    // session's options keep mpv from handing the address to other programs.
+    if (!isPlayableAddress(item->path())) {
+        platform::log("Not a playable address: " + item->path());
         session_->command({"stop"});
         return;
     }
@@ -118,6 +132,7 @@ void MpvPlayer::setRate(float rate) {
     if (session_ && rate_ > 0)
         session_->setDouble("speed", rate_);
     applyPause();
+    timeControlStatusMayHaveChanged();
 }
 
 void MpvPlayer::applyPause() {
@@ -193,6 +208,12 @@ void MpvPlayer::seekCurrentToZero(MpvPlayerItem& item) {
 }
 
 void MpvPlayer::handleEvent(const mpv_event& event) {
+    if (event.event_id == MPV_EVENT_START_FILE || event.event_id == MPV_EVENT_PLAYBACK_RESTART) {
+        // A restart of the old file may still be queued behind a replace.
+        started_ = event.event_id == MPV_EVENT_PLAYBACK_RESTART;
+        timeControlStatusMayHaveChanged();
+        return;
+    }
     if (event.event_id == MPV_EVENT_END_FILE) {
         auto* end = static_cast<mpv_event_end_file*>(event.data);
         if (end && end->reason == MPV_END_FILE_REASON_ERROR)
@@ -228,6 +249,10 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
             }
             break;
         }
+        case kPausedForCache:
+            pausedForCache_ = has && *static_cast<int*>(prop->data) != 0;
+            timeControlStatusMayHaveChanged();
+            break;
         case kEofReached: {
             const bool eof = has && *static_cast<int*>(prop->data) != 0;
             if (eof == eof_)

@@ -58,6 +58,9 @@ class MpvPlayer : public Player {
     void setMuted(bool muted) override;
     ActionAtItemEnd actionAtItemEnd() const override { return action_; }
     void setActionAtItemEnd(ActionAtItemEnd action) override { action_ = action; }
+    // Waiting until mpv has started the item (its first playback restart)
+    // and while it pauses to fill its cache.
+    TimeControlStatus timeControlStatus() const override;
 
     // Starts mpv in the given X window (the player layer's surface); a second
     // call with another window starts it afresh there.
@@ -102,6 +105,8 @@ class MpvPlayer : public Player {
     bool muted_ = false;
     bool fill_ = true;
     bool eof_ = false;
+    bool started_ = false;         // the current item has played since it was loaded
+    bool pausedForCache_ = false;  // mpv waits for the network
     ActionAtItemEnd action_ = ActionAtItemEnd::Pause;
     double overlayAlpha_ = 0;
     int overlayW_ = 0;

@@ -267,6 +267,16 @@ void QtLayoutView::setImageFrame(const std::string& name, double cornerRadius, d
         image->setFrameLook(cornerRadius, borderWidth, toQColor(borderColor));
 }
 
+void QtLayoutView::setFont(const std::string& name, double pointSize, bool bold) {
+    QWidget* w = find(name);
+    if (!w || !(pointSize > 0))
+        return;
+    QFont font = w->font();
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    w->setFont(font);
+}
+
 void QtLayoutView::connect(QWidget* w, std::function<void()> action, bool edit) {
     auto run = [action = std::move(action)] {
         if (action)

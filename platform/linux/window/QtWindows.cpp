@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "QtView.h"
 #include "X11Stacking.h"
 #include "platform/Localization.h"
 #include "platform/Platform.h"
@@ -54,6 +55,8 @@ class QtLayoutWindow : public LayoutWindow {
     ~QtLayoutWindow() override {
         if (watcher_)
             watcher_->detach();
+        // The video's window goes before the window it lies in.
+        setBackgroundView(nullptr);
     }
 
     QtLayoutView& contentView() override { return *view_; }
@@ -75,6 +78,66 @@ class QtLayoutWindow : public LayoutWindow {
         QRect area = screen->availableGeometry();
         QSize size = w->frameGeometry().size().expandedTo(w->size());
         w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    Rect frame() const override {
+        const QRect r = widget()->frameGeometry();
+        return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+    }
+    void setFrame(const Rect& frame, bool display) override {
+        QWidget* w = widget();
+        // The window manager's frame lies around the content: keep its margins.
+        const QRect outer = w->frameGeometry();
+        const QRect inner = w->geometry();
+        const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                               outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        const QRect wanted(int(frame.x), int(frame.y), int(frame.width), int(frame.height));
+        w->setGeometry(wanted.marginsRemoved(margins));
+        if (display)
+            w->repaint();
+    }
+    void setStandardButtonHidden(WindowButton button, bool hidden) override {
+        // Without the customize hint Qt offers every button of a window.
+        Qt::WindowFlags flags = widget()->windowFlags() | Qt::CustomizeWindowHint;
+        flags.setFlag(hintOf(button), !hidden);
+        widget()->setWindowFlags(flags);
+    }
+    bool isStandardButtonHidden(WindowButton button) const override {
+        return !widget()->windowFlags().testFlag(hintOf(button));
+    }
+    void setBackgroundView(std::shared_ptr<View> view) override {
+        if (background_ && background_->widget()) {
+            background_->widget()->hide();
+            background_->widget()->setParent(nullptr);
+        }
+        background_ = std::dynamic_pointer_cast<QtView>(view);
+        if (!background_ || !background_->widget()) {
+            if (view)
+                platform::log("A window of this platform takes only views of this platform");
+            background_.reset();
+            return;
+        }
+        QWidget* w = widget();
+        background_->widget()->setParent(w);
+        fitBackground();
+        background_->widget()->show();
+        background_->widget()->lower();
+        // Video lies in a native window: the controls over it need windows
+        // of their own to stay in front of it.
+        for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child == background_->widget())
+                continue;
+            child->setAttribute(Qt::WA_NativeWindow);
+            child->raise();
+        }
+    }
+    std::shared_ptr<View> backgroundView() const override { return background_; }
+    void fitBackground() {
+        if (!background_)
+            return;
+        const Rect bounds{0, 0, double(widget()->width()), double(widget()->height())};
+        background_->setFrame(bounds);
+        if (auto layer = background_->playerLayer())
+            layer->setFrame(bounds);
     }
     void makeKeyAndOrderFront() override {
         QWidget* w = widget();
@@ -126,9 +189,22 @@ class QtLayoutWindow : public LayoutWindow {
     }
 
   private:
+    static Qt::WindowType hintOf(WindowButton button) {
+        switch (button) {
+            case WindowButton::Close:
+                return Qt::WindowCloseButtonHint;
+            case WindowButton::Miniaturize:
+                return Qt::WindowMinimizeButtonHint;
+            case WindowButton::Zoom:
+                return Qt::WindowMaximizeButtonHint;
+        }
+        return Qt::WindowCloseButtonHint;
+    }
+
     std::unique_ptr<QtLayoutView> view_;
     QPointer<WindowWatcher> watcher_;
     WindowLevel level_ = windowLevelForKey(WindowLevelKey::Normal);
+    std::shared_ptr<QtView> background_;
 };
 
 bool WindowWatcher::eventFilter(QObject* watched, QEvent* event) {
@@ -136,6 +212,8 @@ bool WindowWatcher::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::WindowActivate) {
         owner_->activated();
+    } else if (event->type() == QEvent::Resize) {
+        owner_->fitBackground();
     } else if (event->type() == QEvent::Close) {
         // The window manager's close: hidden and posted by close(), which
         // may destroy the owner; the widget itself goes on a later turn.

@@ -41,6 +41,7 @@ class QtLayoutView : public LayoutView {
     void setImage(const std::string& control, const std::string& path) override;
     void setImageFrame(const std::string& control, double cornerRadius, double borderWidth,
                        Color borderColor) override;
+    void setFont(const std::string& control, double pointSize, bool bold) override;
     void setAction(const std::string& control, std::function<void()> action) override;
     void setEditAction(const std::string& control, std::function<void()> action) override;
     void setRomanInputOnly(const std::string& control) override;

@@ -41,6 +41,12 @@ class SimPlayerItem : public PlayerItem {
     void setPresentationSize(Size size) { presentationSize_ = size; }
     // Plays to the end now: the notification is posted at once.
     void finishPlaying();
+    // A waiting item (a clip still buffering) does not move, and its playing
+    // player reports waiting; clearing it lets it play.
+    void setWaiting(bool waiting);
+    bool isWaiting() const { return waiting_; }
+    // An address the platform does not play: the item never starts.
+    bool isRefused() const { return refused_; }
 
     int seekToZeroCount = 0;
 
@@ -60,7 +66,10 @@ class SimPlayerItem : public PlayerItem {
     bool timeKnown_ = true;
     Seconds position_ = 0;
     double anchor_ = 0;  // clock time at which position_ held
-    float rate_ = 0;
+    float rate_ = 0;     // as it moves: 0 while waiting
+    float requestedRate_ = 0;
+    bool waiting_ = false;
+    bool refused_ = false;
     bool atEnd_ = false;
     Size presentationSize_{1920, 1080};
 };
@@ -83,11 +92,14 @@ class SimPlayer : public Player {
     ActionAtItemEnd actionAtItemEnd() const override { return action_; }
     void setActionAtItemEnd(ActionAtItemEnd action) override { action_ = action; }
 
+    TimeControlStatus timeControlStatus() const override;
+
     bool isPaused() const { return rate_ == 0.0f; }
     SimPlayerItem* simItem() const { return dynamic_cast<SimPlayerItem*>(item_.get()); }
     int replaceCount = 0;
 
   private:
+    friend class SimPlayerItem;
     std::shared_ptr<PlayerItem> item_;
     float rate_ = 0;
     float volume_ = 1;
@@ -124,12 +136,15 @@ class SimMedia : public Media {
 
     // Every item made from now on gets this duration (nullopt: unknown).
     void setDefaultDuration(std::optional<Seconds> duration) { defaultDuration_ = duration; }
+    // Every item made from now on starts waiting, as a clip from the network does.
+    void setItemsStartWaiting(bool waiting) { itemsStartWaiting_ = waiting; }
 
   private:
     RunLoop& runLoop_;
     const Clock& clock_;
     NotificationCenter& center_;
     std::optional<Seconds> defaultDuration_ = SimPlayerItem::kDefaultDuration;
+    bool itemsStartWaiting_ = false;
     std::vector<std::weak_ptr<SimPlayer>> players_;
     std::vector<std::weak_ptr<SimPlayerItem>> items_;
 };

@@ -45,6 +45,7 @@ class RecordingLayoutView : public LayoutView {
     void setImage(const std::string& control, const std::string& path) override;
     void setImageFrame(const std::string& control, double cornerRadius, double borderWidth,
                        Color borderColor) override;
+    void setFont(const std::string& control, double pointSize, bool bold) override;
     void setAction(const std::string& control, std::function<void()> action) override;
     void setEditAction(const std::string& control, std::function<void()> action) override;
     void setRomanInputOnly(const std::string& control) override;
@@ -76,6 +77,12 @@ class RecordingLayoutView : public LayoutView {
     };
     std::map<std::string, std::string> images;
     std::map<std::string, ImageFrame> imageFrames;
+    struct Font {
+        double pointSize = 0;
+        bool bold = false;
+        bool operator==(const Font&) const = default;
+    };
+    std::map<std::string, Font> fonts;
     std::map<std::string, double> preferredWidths;
     // (anchor, control) → spacing
     std::map<std::pair<std::string, std::string>, double> spacings;
@@ -115,6 +122,12 @@ class SimLayoutWindow : public LayoutWindow {
     WindowLevel level() const override { return level_; }
     void setLevel(WindowLevel level) override { level_ = level; }
     void center() override { ++centerCount; }
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect& frame, bool display) override;
+    void setStandardButtonHidden(WindowButton button, bool hidden) override;
+    bool isStandardButtonHidden(WindowButton button) const override;
+    void setBackgroundView(std::shared_ptr<View> view) override;
+    std::shared_ptr<View> backgroundView() const override { return background_; }
     void makeKeyAndOrderFront() override;
     bool isVisible() const override { return visible_; }
     bool isKeyWindow() const override;
@@ -127,6 +140,9 @@ class SimLayoutWindow : public LayoutWindow {
 
     int centerCount = 0;
     int orderFrontCount = 0;
+    int setFrameCount = 0;
+    // The sim has no title bar: the content area is the whole frame.
+    static constexpr Rect kDefaultFrame{0, 0, 640, 400};
 
   protected:
     void orderOut() override;
@@ -134,12 +150,17 @@ class SimLayoutWindow : public LayoutWindow {
     void dismissSheet(LayoutWindow& sheet) override;
 
   private:
+    void fitBackground();
+
     SimViews& owner_;
     std::unique_ptr<RecordingLayoutView> view_;
     std::string title_;
     WindowLevel level_ = windowLevelForKey(WindowLevelKey::Normal);
     bool visible_ = false;
     bool firstResponderIsWindow_ = false;
+    Rect frame_ = kDefaultFrame;
+    std::vector<WindowButton> hiddenButtons_;
+    std::shared_ptr<View> background_;
 };
 
 // Alerts the test answers: each request waits until answer().
