@@ -1,7 +1,9 @@
 // Openers of the top-level windows, the in-app screensaver and the break
 // handlers. An area that builds a window replaces its opener here and answers
-// true for its entry in isOpenerAvailable(), which enables the menu item.
+// true for its entry in isOpenerAvailable(), which enables the menu item. The
+// galleries come from the library, which core reaches through its services.
 #include "core/app/AppDelegate.h"
+#include "core/common/LibraryServices.h"
 #include "core/windows/BreakRemindWindowController.h"
 #include "core/windows/PreferencesWindowController.h"
 #include "core/windows/ScreenSaveWindowController.h"
@@ -17,6 +19,27 @@ C& heldController(WindowControllerSlot& slot) {
         slot.hold(std::make_shared<C>());
     return *slot.get<C>();
 }
+
+// The library's gallery in the slot, made by `make` when the slot is empty;
+// null when the library has none.
+template <class Make>
+GalleryWindowController* heldGallery(WindowControllerSlot& slot, Make make) {
+    if (slot.empty()) {
+        auto gallery = make(libraryServices());
+        if (!gallery)
+            return nullptr;
+        slot.hold(std::move(gallery));
+    }
+    return slot.get<GalleryWindowController>();
+}
+
+// One gallery for both entries: the type only chooses the tab of a new one.
+void showGallery(WindowControllerSlot& slot, std::int64_t type) {
+    auto* gallery = heldGallery(
+        slot, [type](LibraryServices& l) { return l.makePopularWindowController(type); });
+    if (gallery)
+        gallery->showWindowController();
+}
 }  // namespace
 
 bool AppDelegate::isOpenerAvailable(Opener opener) const {
@@ -26,17 +49,29 @@ bool AppDelegate::isOpenerAvailable(Opener opener) const {
         case Opener::ContactDeveloper:
         case Opener::InAppScreensaver:
         case Opener::BreakReminders:
+        case Opener::Workshop:
+        case Opener::Playlist:
             return true;
         default:
             return false;
     }
 }
 
-void AppDelegate::goPopularWindowController() {}
+void AppDelegate::goPopularWindowController() {
+    showGallery(popularWindowController, 2);
+}
 
-void AppDelegate::goPlaylistWindowController() {}
+void AppDelegate::goPlaylistWindowController() {
+    showGallery(popularWindowController, 1);
+}
 
-void AppDelegate::goExclusiveWindowController() {}
+void AppDelegate::goExclusiveWindowController() {
+    auto* exclusive = heldGallery(exclusiveWindowController, [](LibraryServices& l) {
+        return l.makeExclusiveWindowController();
+    });
+    if (exclusive)
+        exclusive->showWindowController();
+}
 
 void AppDelegate::goPreferencesWindowController() {
     heldController<PreferencesWindowController>(preferenceWindowController).showWindowController();

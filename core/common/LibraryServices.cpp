@@ -15,6 +15,12 @@ class EmptyLibrary final : public LibraryServices {
     void commInit() override {}
     void updateWebSetting() override {}
     std::string kovra_current_version() const override { return "1.0"; }
+    std::shared_ptr<GalleryWindowController> makePopularWindowController(std::int64_t) override {
+        return nullptr;
+    }
+    std::shared_ptr<GalleryWindowController> makeExclusiveWindowController() override {
+        return nullptr;
+    }
 };
 
 EmptyLibrary emptyLibrary;

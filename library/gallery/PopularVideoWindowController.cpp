@@ -74,7 +74,7 @@ struct FilterStates {
 }  // namespace
 
 PopularVideoWindowController::PopularVideoWindowController(std::int64_t type)
-    : QorinBaseWindowController("PopularVideoWindowController"), windowType_(type) {
+    : GalleryWindowController("PopularVideoWindowController"), windowType_(type) {
     videosList = [](bool exclusive) {
         return QorinDataManager::sharedInstance().getVideosList(exclusive);
     };
@@ -89,7 +89,7 @@ PopularVideoWindowController::~PopularVideoWindowController() {
 }
 
 void PopularVideoWindowController::windowDidLoad() {
-    QorinBaseWindowController::windowDidLoad();
+    GalleryWindowController::windowDidLoad();
     configureVideoTypes();
     auto& v = view();
     v.setText("uploadButton", platform::localized("Upload"));
@@ -249,17 +249,8 @@ void PopularVideoWindowController::updateCollectionViewData() {
             continue;
         dataArray_.push_back(&record);
     }
-    const int pages =
-        static_cast<int>(std::ceil(static_cast<float>(dataArray_.size()) / kPageSize));
-    std::vector<std::string> items;
-    for (int i = 1; i <= pages; ++i)
-        items.push_back(std::to_string(i) + " / " + std::to_string(pages));
-    v.setItems("pageButton", items);
-    maxPage_ = pages - 1;
-    currentPage_ = items.empty() ? -1 : 0;
-    for (const char* name : {"leftPageButton", "pageButton", "rightPagrButton"})
-        v.setHidden(name, items.empty());
-    if (!items.empty()) {
+    pages_.reset(v, dataArray_.size());
+    if (pages_.maxPage() >= 0) {
         updateCollectionWithPage(0);
     } else {
         pageDataArray_.clear();
@@ -268,14 +259,11 @@ void PopularVideoWindowController::updateCollectionViewData() {
 }
 
 void PopularVideoWindowController::updateCollectionWithPage(int page) {
-    if (page < 0 || page > maxPage_)
+    if (page < 0 || page > pages_.maxPage())
         return;
-    view().setIntValue("pageButton", page);
+    const auto range = pages_.show(view(), page);
     pageDataArray_.clear();
-    const std::size_t from = static_cast<std::size_t>(kPageSize) * page;
-    const std::size_t count =
-        page == maxPage_ ? dataArray_.size() - from : static_cast<std::size_t>(kPageSize);
-    for (std::size_t i = from; i < from + count; ++i)
+    for (std::size_t i = range.from; i < range.from + range.count; ++i)
         pageDataArray_.push_back(*dataArray_[i]);
     reloadGrid();
 }
@@ -423,18 +411,15 @@ void PopularVideoWindowController::showInformation(const std::string& messageKey
 }
 
 void PopularVideoWindowController::leftPageButtonAction() {
-    if (currentPage_ > 0)
-        updateCollectionWithPage(--currentPage_);
+    updateCollectionWithPage(pages_.previous());
 }
 
 void PopularVideoWindowController::rightPageButtonAction() {
-    if (currentPage_ < maxPage_)
-        updateCollectionWithPage(++currentPage_);
+    updateCollectionWithPage(pages_.next());
 }
 
 void PopularVideoWindowController::pageButtonAction() {
-    currentPage_ = view().intValue("pageButton");
-    updateCollectionWithPage(currentPage_);
+    updateCollectionWithPage(pages_.chosen(view()));
 }
 
 void PopularVideoWindowController::updateButtonAction() {

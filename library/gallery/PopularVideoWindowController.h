@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/common/QorinBaseWindowController.h"
+#include "core/common/LibraryServices.h"
 #include "library/catalog/PopularVideoModel.h"
+#include "library/gallery/GalleryPages.h"
 #include "library/gallery/PlaylistSettingWindowController.h"
 #include "library/gallery/QorinVideoPreviewWindowController.h"
 #include "library/gallery/UploadVideoWindowController.h"
@@ -20,7 +21,7 @@ namespace parvonel {
 // The gallery: the Downloaded, Playlist and Workshop tabs in one grid of
 // cells; on the Workshop tab ten categories, five filters, a tag search, pages
 // of 40 and the download route. Every change rebuilds the shown list whole.
-class PopularVideoWindowController : public QorinBaseWindowController {
+class PopularVideoWindowController : public GalleryWindowController {
   public:
     using Records = std::vector<PopularVideoModel>;
     static constexpr int kPageSize = 40;
@@ -28,7 +29,7 @@ class PopularVideoWindowController : public QorinBaseWindowController {
     explicit PopularVideoWindowController(std::int64_t type);
     ~PopularVideoWindowController() override;
 
-    void clickClosed();
+    void clickClosed() override;
 
     // Actions of the layout's controls.
     void downloadedTypeChanged();
@@ -69,8 +70,8 @@ class PopularVideoWindowController : public QorinBaseWindowController {
     // The records of the tab that passed the filters, in the list they came from.
     const std::vector<const PopularVideoModel*>& dataArray() const { return dataArray_; }
     const Records& pageDataArray() const { return pageDataArray_; }
-    int currentPage() const { return currentPage_; }
-    int maxPage() const { return maxPage_; }
+    int currentPage() const { return pages_.currentPage(); }
+    int maxPage() const { return pages_.maxPage(); }
     // The cells of the grid, one per record of the page.
     VideoPreviewItem* item(std::size_t index) {
         return index < items_.size() ? items_[index].get() : nullptr;
@@ -104,8 +105,7 @@ class PopularVideoWindowController : public QorinBaseWindowController {
     List dataSource_;  // what dataArray_ points into
     std::vector<const PopularVideoModel*> dataArray_;
     Records pageDataArray_;
-    int currentPage_ = -1;
-    int maxPage_ = -1;
+    GalleryPages pages_{{"leftPageButton", "pageButton", "rightPagrButton"}};
     std::vector<std::unique_ptr<VideoPreviewItem>> items_;
     std::unique_ptr<QorinVideoPreviewWindowController> previewWindowCotroller_;
     std::unique_ptr<PlaylistSettingWindowController> playSettings_;

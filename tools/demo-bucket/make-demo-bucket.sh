@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Makes a demo folder for parvonel-storage-server: both buckets laid out as the
 # real ones, with a few videos, preview clips and screenshot JPEGs made with
-# ffmpeg, the two remote catalog lists naming them, and the remote settings.
+# ffmpeg, the two remote catalog lists naming them, and the remote settings;
+# and a stand-in pool (OUTDIR/stand-ins) from which the server answers for
+# every other video of the catalogs, its two pictures and its preview clip:
+# a dozen small pictures, a few 2-second clips and videos, reused by hash.
 #
 # The remote lists are the built-in ones with the newest released entries
 # replaced by the demo videos and one entry more, so that they replace the
@@ -9,7 +12,7 @@
 #
 # Usage: make-demo-bucket.sh OUTDIR [--tools BUILD/tools] [--port PORT]
 # Then:  parvonel-storage-server --root OUTDIR/buckets --port PORT --public-read \
-#          --credentials KEYFILE
+#          --stand-ins OUTDIR/stand-ins --credentials KEYFILE
 #        and copy OUTDIR/settings.json to $XDG_CONFIG_HOME/Parvonel/settings.json.
 set -euo pipefail
 
@@ -34,7 +37,7 @@ settings="$source_root/resources/config/settings.json"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 work="$out/.work"
-rm -rf "$work" "$out/buckets"
+rm -rf "$work" "$out/buckets" "$out/stand-ins"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 
@@ -73,6 +76,16 @@ for kind, start, count, per_day, demo in (
         plan.append((kind, name, folder, len(plan)))
     records.append(dict(records[-1], video_name=f"9_{1766000999000 + len(records)}.mp4"))
     json.dump(records, open(f"{work}/{kind}-remote.json", "w"), ensure_ascii=False)
+# Every video key of the built-in and the remote lists, for the stand-ins.
+keys = set()
+for kind in ("workshop", "exclusive"):
+    for file in (f"{work}/{kind}.json", f"{work}/{kind}-remote.json"):
+        for record in json.load(open(file)):
+            for path in ("video_path_hongkong", "video_path_hangzhou"):
+                folder = record.get(path) or "Tavrelle/CollectionVideos/Videos/"
+                keys.add(folder.rstrip("/") + "/" + record["video_name"])
+with open(f"{work}/keys.txt", "w") as f:
+    f.write("".join(k + "\n" for k in sorted(keys)))
 with open(f"{work}/plan.txt", "w") as f:
     for kind, name, folder, number in plan:
         f.write(f"{kind} {name} {folder} {number}\n")
@@ -95,7 +108,7 @@ while read -r kind name folder number; do
   src="${sources[$((number % ${#sources[@]}))]}"
   hue=$((number * 40))
   mkdir -p "$bucket/$folder" "$bucket/Tavrelle/Screenshot" "$bucket/Tavrelle/CollectionVideos/Videos/00_preview"
-  ff -f lavfi -i "$src" -t 6 -vf "hue=h=$hue,format=yuv420p" -c:v libx264 -preset veryfast -crf 28 \
+  ff -f lavfi -i "${src//1280x720/960x540}" -t 4 -vf "hue=h=$hue,format=yuv420p" -c:v libx264 -preset veryfast -crf 28 \
     -movflags +faststart "$bucket/$folder$name"
   if [ "$kind" = workshop ]; then
     # Exclusive previews are the videos themselves ("Tavrelle/ExclusiveVideos/").
@@ -111,6 +124,33 @@ done < "$work/plan.txt"
 "$catalog_tool" encrypt "$password" "$work/exclusive-remote.json" "$bucket/Tavrelle/tavrelle_exclusive104.zqt"
 printf '{\n  "kovra_current_version": "1.0"\n}\n' > "$bucket/Tavrelle/web_preferences.json"
 
+# The stand-in pool: small, so that it is quick to make at build time.
+pool="$out/stand-ins"
+mkdir -p "$pool/pictures" "$pool/clips" "$pool/videos"
+cp "$work/keys.txt" "$pool/keys.txt"
+for n in $(seq 0 11); do
+  src="${sources[$((n % ${#sources[@]}))]}"
+  src="${src//1280x720/320x180}"
+  vf="hue=h=$((n * 30))"
+  ff -f lavfi -i "$src" -ss "$((n % 3)).5" -frames:v 1 -vf "$vf" -q:v 5 "$pool/pictures/${n}_10.jpeg"
+  ff -f lavfi -i "$src" -ss "$((n % 3)).5" -frames:v 1 -vf "$vf,scale=640:360" -q:v 5 "$pool/pictures/${n}_20.jpeg"
+done
+# Clips and videos whose whole picture changes from frame to frame.
+moving=("testsrc2=s=1280x720:r=30" "testsrc=s=1280x720:r=30" "gradients=s=1280x720:r=30:speed=0.3"
+        "cellauto=s=1280x720:r=30:rule=110:scroll=1")
+for n in 0 1 2 3; do
+  src="${moving[n]}"
+  ff -f lavfi -i "${src//1280x720/320x180}" -t 2 -vf "hue=h=$((n * 90)),format=yuv420p" -r 15 \
+    -c:v libx264 -preset veryfast -crf 30 -an -movflags +faststart "$pool/clips/$n.mp4"
+done
+for n in 0 1 2; do
+  src="${moving[n]}"
+  # A constant rate, so that every stand-in takes as long to download.
+  ff -f lavfi -i "${src//1280x720/640x360}" -t 4 -vf "hue=h=$((n * 120)),format=yuv420p" \
+    -c:v libx264 -preset veryfast -b:v 1200k -minrate 1200k -maxrate 1200k -bufsize 600k \
+    -x264-params nal-hrd=cbr -movflags +faststart "$pool/videos/$n.mp4"
+done
+
 mkdir -p "$out/buckets"
 cp -r "$bucket" "$out/buckets/$hz"
 cp -r "$bucket" "$out/buckets/$hk"
@@ -124,4 +164,4 @@ cat > "$out/settings.json" <<JSON
   }
 }
 JSON
-echo "Demo buckets in $out/buckets ($(wc -l < "$work/plan.txt") videos); settings for port $port in $out/settings.json"
+echo "Demo buckets in $out/buckets ($(wc -l < "$work/plan.txt") videos), stand-ins for $(wc -l < "$pool/keys.txt") keys in $pool; settings for port $port in $out/settings.json"

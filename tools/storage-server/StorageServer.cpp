@@ -1,6 +1,7 @@
 #include "tools/storage-server/StorageServer.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -20,6 +21,8 @@ namespace {
 constexpr std::time_t kAllowedSkew = 15 * 60;
 constexpr std::size_t kChunk = 256 * 1024;
 constexpr auto kLongestStall = std::chrono::seconds(120);
+constexpr std::size_t kThreads = 96;
+constexpr int kBacklog = 256;
 
 std::string xmlEscape(const std::string& text) {
     std::string out;
@@ -104,9 +107,16 @@ struct FileProvider {
     std::int64_t limit;
     bool stall;
     const std::atomic<bool>* stopping;
+    std::int64_t bytesPerSecond;
 
     bool operator()(std::size_t offset, std::size_t length, httplib::DataSink& sink) const {
-        std::vector<char> buffer(std::min(length, kChunk));
+        // Paced bodies go out in twentieths of a second.
+        const std::size_t chunk =
+            bytesPerSecond > 0
+                ? std::max<std::size_t>(1024, static_cast<std::size_t>(bytesPerSecond / 20))
+                : kChunk;
+        std::vector<char> buffer(std::min(length, chunk));
+        const auto started = std::chrono::steady_clock::now();
         const auto end = static_cast<std::int64_t>(offset + length);
         for (auto at = static_cast<std::int64_t>(offset); at < end;) {
             if (at >= limit) {
@@ -118,8 +128,15 @@ struct FileProvider {
                 }
                 return false;
             }
+            if (bytesPerSecond > 0) {
+                const auto due =
+                    started + std::chrono::microseconds((at - static_cast<std::int64_t>(offset)) *
+                                                        1000000 / bytesPerSecond);
+                while (!*stopping && std::chrono::steady_clock::now() < due)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>({end - at, limit - at, static_cast<std::int64_t>(kChunk)}));
+                std::min<std::int64_t>({end - at, limit - at, static_cast<std::int64_t>(chunk)}));
             const ssize_t n = ::pread(*fd, buffer.data(), want, at);
             if (n <= 0)
                 return false;
@@ -145,7 +162,10 @@ std::optional<StorageFault> storageFaultNamed(const std::string& name) {
 }
 
 StorageServer::StorageServer(StorageServerOptions options)
-    : options_(std::move(options)), publicRead_(options_.publicRead) {}
+    : options_(std::move(options)),
+      standIns_(options_.standIns.empty() ? StandInObjects{}
+                                          : StandInObjects::load(options_.standIns)),
+      publicRead_(options_.publicRead) {}
 
 StorageServer::~StorageServer() {
     stop();
@@ -160,6 +180,23 @@ bool StorageServer::start() {
     };
     server_->Get(".*", handler);
     server_->set_keep_alive_timeout(5);
+    // Headers and body go out in separate writes: without this, each answer
+    // waits for the client's delayed acknowledgement.
+    server_->set_tcp_nodelay(true);
+    // A connection kept alive holds its thread: a gallery asks for 40
+    // pictures at once, and with fewer threads the rest wait for the
+    // keep-alive timeouts.
+    server_->new_task_queue = [] {
+        return new httplib::ThreadPool(kThreads);
+    };  // the library owns it
+    // The library listens with a backlog of 5, which drops the connections
+    // of a gallery asking for 40 pictures at once (the clients retry a second
+    // later, then two, four...): its socket listens again with room for them.
+    int listening = -1;
+    server_->set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     if (options_.port > 0) {
         if (!server_->bind_to_port("127.0.0.1", options_.port)) {
             server_.reset();
@@ -173,6 +210,8 @@ bool StorageServer::start() {
             return false;
         }
     }
+    if (listening >= 0)
+        ::listen(listening, kBacklog);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // A stop() that comes before the accept loop runs would be lost, and the
     // join in stop() would then wait for ever.
@@ -330,8 +369,12 @@ void StorageServer::serve(const httplib::Request& request, httplib::Response& re
         sendError(response, 404, "NoSuchBucket", "The specified bucket does not exist.", bucket);
         return;
     }
-    const fs::path file = bucketFolder / key;
+    fs::path file = bucketFolder / key;
     const StorageFault fault = faultFor(key);
+    if (isSafeKey(key) && !fs::is_regular_file(file, ec)) {
+        if (auto standIn = standIns_.fileFor(key))
+            file = *standIn;
+    }
     if (!isSafeKey(key) || !fs::is_regular_file(file, ec) || fault == StorageFault::NotFound) {
         sendError(response, 404, "NoSuchKey", "The specified key does not exist.", bucket);
         return;
@@ -376,8 +419,9 @@ void StorageServer::serve(const httplib::Request& request, httplib::Response& re
     response.set_header("Accept-Ranges", "bytes");
     response.set_header("x-oss-request-id", std::to_string(++requestSerial_));
     response.set_header("x-oss-object-type", "Normal");
-    response.set_content_provider(
-        announced, type, FileProvider{shared, limit, fault == StorageFault::Stall, &stopping_});
+    response.set_content_provider(announced, type,
+                                  FileProvider{shared, limit, fault == StorageFault::Stall,
+                                               &stopping_, options_.bytesPerSecond});
 }
 
 }  // namespace parvonel::tools

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "library/storage/OssAccessKeyPair.h"
+#include "tools/storage-server/StandInObjects.h"
 
 namespace httplib {
 class Server;
@@ -40,6 +41,12 @@ struct StorageServerOptions {
     // remote settings are read with plain GETs).
     bool publicRead = false;
     int port = 0;  // 0: any free port
+    // A pool of media answering for the catalogs' objects that have no file
+    // of their own (see StandInObjects); empty: none.
+    std::filesystem::path standIns;
+    // Object bodies are sent no faster than this (0: as fast as they go), so
+    // that a download lasts long enough to watch its progress.
+    std::int64_t bytesPerSecond = 0;
 };
 
 // A stand-in for the object-storage service on 127.0.0.1: GET and HEAD of
@@ -66,6 +73,8 @@ class StorageServer {
     // Requests answered so far, and how many of them were refused with 403.
     int requestCount() const { return requestCount_; }
     int refusedCount() const { return refusedCount_; }
+    // Videos of the catalogs the stand-in pool answers for.
+    std::size_t standInVideoCount() const { return standIns_.videoCount(); }
 
   private:
     void handle(const httplib::Request& request, httplib::Response& response);
@@ -78,6 +87,7 @@ class StorageServer {
                    const std::map<std::string, std::string>& extra = {});
 
     StorageServerOptions options_;
+    StandInObjects standIns_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

@@ -18,10 +18,13 @@ namespace {
 int usage() {
     std::cerr << "usage: parvonel-storage-server --root DIR [--port N] [--port-file FILE]\n"
                  "         [--credentials FILE] [--public-read] [--fault KIND:KEY]...\n"
+                 "         [--stand-ins POOL] [--bytes-per-second N]\n"
                  "  DIR holds one folder per bucket. The key pair comes from FILE (mode 600,\n"
                  "  {\"access_key_id\": ..., \"access_key_secret\": ...}) or from\n"
                  "  PARVONEL_OSS_ACCESS_KEY_ID / PARVONEL_OSS_ACCESS_KEY_SECRET.\n"
-                 "  KIND: 404, 500, cut, stall, wrong-length, empty.\n";
+                 "  KIND: 404, 500, cut, stall, wrong-length, empty.\n"
+                 "  POOL answers for the catalogs' videos, pictures and clips without a file\n"
+                 "  (made by make-demo-bucket.sh); N paces every object body.\n";
     return 2;
 }
 }  // namespace
@@ -42,6 +45,10 @@ int main(int argc, char** argv) {
             portFile = argv[++i];
         } else if (arg == "--credentials" && hasValue) {
             credentials = argv[++i];
+        } else if (arg == "--stand-ins" && hasValue) {
+            options.standIns = argv[++i];
+        } else if (arg == "--bytes-per-second" && hasValue) {
+            options.bytesPerSecond = std::atoll(argv[++i]);
         } else if (arg == "--public-read") {
             options.publicRead = true;
         } else if (arg == "--fault" && hasValue) {
@@ -90,6 +97,8 @@ int main(int argc, char** argv) {
         std::ofstream(temporary) << server.port() << "\n";
         std::rename(temporary.c_str(), portFile.c_str());
     }
+    if (!options.standIns.empty() && server.standInVideoCount() == 0)
+        std::cerr << "No stand-in pool in " << options.standIns << "\n";
     std::cout << "parvonel-storage-server listening on " << server.endpoint() << std::endl;
     int received = 0;
     sigwait(&signals, &received);

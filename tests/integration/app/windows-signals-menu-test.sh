@@ -51,6 +51,8 @@ wait_until 10 grep -q ready "$tmp/login1.out" || { echo "fake logind did not sta
 # The catalog and remote settings go to a closed port on this machine, never
 # to the configured storage hosts.
 offline_settings
+# The first-run hint already seen, so that no gallery opens over the desktop.
+hints_seen
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PARVONEL_MPV_IPC_DIR="$tmp/mpv" "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!

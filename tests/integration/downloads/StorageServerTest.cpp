@@ -110,5 +110,52 @@ TEST_F(StorageServerTest, ServesRangesAndStaysInsideItsBuckets) {
     }
 }
 
+TEST_F(StorageServerTest, AnswersForTheCatalogsFromTheStandInPool) {
+    const auto pool = sim.sandbox() / "pool";
+    const std::pair<const char*, const char*> files[] = {
+        {"keys.txt",
+         "Tavrelle/CollectionVideos/Videos/1_7.mp4\nTavrelle/ExclusiveVideos/2_8.mp4\n"
+         "Tavrelle/Else/v.mp4\n"},
+        {"pictures/0_10.jpeg", "p10"},
+        {"pictures/0_20.jpeg", "p20"},
+        {"clips/0.mp4", "clip"},
+        {"videos/0.mp4", "video"},
+    };
+    for (const auto& [name, body] : files)
+        ASSERT_TRUE(platform::writeFileAtomically(pool / name, body));
+    tools::StorageServer standIns(
+        tools::StorageServerOptions{sim.sandbox() / "root", kPair, true, 0, pool});
+    ASSERT_TRUE(standIns.start());
+    EXPECT_EQ(standIns.standInVideoCount(), 3u);
+    httplib::Client plain("127.0.0.1", standIns.port());
+    const std::pair<const char*, const char*> cases[] = {
+        {"Tavrelle/Screenshot/1_7_10.jpeg", "p10"},
+        {"Tavrelle/Screenshot/2_8_20.jpeg", "p20"},
+        {"Tavrelle/CollectionVideos/Videos/00_preview/1_7.mp4", "clip"},
+        {"Tavrelle/CollectionVideos/Videos/1_7.mp4", "video"},
+        // An exclusive wallpaper is its own preview.
+        {"Tavrelle/ExclusiveVideos/2_8.mp4", "video"},
+        {"Tavrelle/CollectionVideos/Videos/00_preview/2_8.mp4", nullptr},
+        {"Tavrelle/Screenshot/1_7_30.jpeg", nullptr},
+        {"Tavrelle/Screenshot/9_9_10.jpeg", nullptr},
+        {"Tavrelle/CollectionVideos/Videos/9_9.mp4", nullptr},
+        // A file of the bucket's own comes first.
+        {"Tavrelle/v.mp4", kBody},
+    };
+    for (const auto& [key, body] : cases) {
+        SCOPED_TRACE(key);
+        const auto result = plain.Get(std::string("/bkt/") + key);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, body ? 200 : 404);
+        if (body) {
+            EXPECT_EQ(result->body, body);
+        }
+    }
+    // Signed requests are checked as for any object.
+    EXPECT_EQ(plain.Get("/bkt/Tavrelle/CollectionVideos/Videos/1_7.mp4", signedHeaders("x.mp4", 0))
+                  ->status,
+              403);
+}
+
 }  // namespace
 }  // namespace parvonel

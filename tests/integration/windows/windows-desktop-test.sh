@@ -14,6 +14,8 @@ settings=$XDG_DATA_HOME/Parvonel/Setting/Preferences.json
 
 # The catalog and remote settings go to a closed port on this machine.
 offline_settings '"contact_email": "windows-test@parvonel.example"'
+# The first-run hint already seen, so that no gallery opens over the desktop.
+hints_seen
 start_accessibility_bus
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >"$tmp/app.log" 2>&1 &
 app_pid=$!

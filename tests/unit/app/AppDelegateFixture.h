@@ -12,11 +12,16 @@
 
 namespace parvonel::testing {
 
-// The delegate with the gallery opener and the library's start recorded: the
-// gallery is built elsewhere, and unit tests reach no network.
+// The delegate with the gallery opener and the library's start recorded, so
+// that unit tests reach no network; the gallery opens only when asked for.
 class RecordingAppDelegate : public AppDelegate {
   public:
-    void goPopularWindowController() override { ++galleryOpenings; }
+    void goPopularWindowController() override {
+        ++galleryOpenings;
+        if (opensGallery)
+            AppDelegate::goPopularWindowController();
+    }
+    bool opensGallery = false;
     // Holds a controller as its opener would.
     template <class C>
     void holdController(WindowSlot slot, std::shared_ptr<C> controller) {

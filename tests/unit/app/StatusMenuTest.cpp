@@ -1,21 +1,55 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "library/gallery/PopularVideoWindowController.h"
+#include "library/images/ImageLoader.h"
 #include "tests/unit/app/AppDelegateFixture.h"
 
 namespace parvonel::testing {
 namespace {
 
-class StatusMenuTest : public AppDelegateFixture {};
+class StatusMenuTest : public AppDelegateFixture {
+  protected:
+    // The delegate opening the library's real galleries, pictures cached in the sandbox.
+    void launchWithGalleries() {
+        ImageLoader::Options o;
+        o.diskFolder = sim.sandbox() / "Cache";
+        o.executor = [](std::function<void()> work) { work(); };
+        ImageLoader::sharedInstance().configure(o);
+        launch();
+        app->opensGallery = true;
+    }
+    void choose(const char* title) {
+        auto* item = app->subMenu()->itemWithTitle(title);
+        ASSERT_NE(item, nullptr) << title;
+        item->performAction();
+        sim.runPending();
+    }
+    PopularVideoWindowController* gallery() {
+        return dynamic_cast<PopularVideoWindowController*>(
+            app->windowControllerSlot(AppDelegate::WindowSlot::Popular)
+                .get<GalleryWindowController>());
+    }
+    void closeWindowOf(GalleryWindowController* controller) {
+        static_cast<platform::sim::SimLayoutWindow*>(controller->window())->userClose();
+    }
+    bool logged(const std::string& line) {
+        const auto& lines = sim.logLines().lines;
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
 
-TEST_F(StatusMenuTest, MenuHasItsItemsInOrderWithLaterWindowsDisabled) {
+TEST_F(StatusMenuTest, MenuHasItsItemsInOrderAllEnabled) {
     launch();
     struct Row {
         const char* title;  // nullptr: separator
         bool enabled;
     };
     const Row rows[] = {
-        {"Workshop", false},
-        {"The Playlist", false},
+        {"Workshop", true},
+        {"The Playlist", true},
         {"Import Local Video", true},
         {nullptr, false},
         {"Next Wallpaper", true},
@@ -53,6 +87,87 @@ TEST_F(StatusMenuTest, MenuHasItsItemsInOrderWithLaterWindowsDisabled) {
     EXPECT_EQ(app->pauseItem(), menu.items()[5].get());
     EXPECT_EQ(&app->mutedMenuItem(), menu.items()[6].get());
     EXPECT_EQ(app->hideDesktopIcons(), menu.items()[13].get());
+}
+
+TEST_F(StatusMenuTest, EachWayOfOpeningTheGalleryShowsItOnItsTab) {
+    struct Case {
+        const char* how;
+        std::function<void()> open;
+        std::int64_t tab;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Workshop", [this] { choose("Workshop"); }, 2, "Workshop"},
+        {"The Playlist", [this] { choose("The Playlist"); }, 1, "Playlist"},
+        {"first run",
+         [this] {
+             sim.advance(4.1);
+             sim.runPending();
+         },
+         2, "Workshop"},
+        {"reopen with the Dock icon",
+         [this] {
+             settings().setShowAppIcon(true);
+             sim.simApplication().reopen();
+             sim.runPending();
+         },
+         2, "Workshop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        launchWithGalleries();
+        c.open();
+        ASSERT_NE(gallery(), nullptr);
+        EXPECT_EQ(gallery()->windowType(), c.tab);
+        EXPECT_EQ(gallery()->window()->title(), c.title);
+        EXPECT_TRUE(gallery()->window()->isVisible());
+        EXPECT_TRUE(gallery()->window()->isKeyWindow());
+        app.reset();
+        settings().setShowAppIcon(false);
+    }
+}
+
+TEST_F(StatusMenuTest, BothGalleryEntriesShareOneGalleryUntilItsWindowCloses) {
+    launchWithGalleries();
+    choose("The Playlist");
+    PopularVideoWindowController* first = gallery();
+    ASSERT_NE(first, nullptr);
+    choose("Workshop");  // the same gallery, still on its tab
+    EXPECT_EQ(gallery(), first);
+    EXPECT_EQ(first->windowType(), 1);
+    EXPECT_EQ(first->window()->title(), "Playlist");
+
+    closeWindowOf(first);
+    EXPECT_EQ(gallery(), nullptr);
+    EXPECT_TRUE(logged("PopularVideoWindowController dealloced."));
+    choose("Workshop");
+    ASSERT_NE(gallery(), nullptr);
+    EXPECT_EQ(gallery()->windowType(), 2);
+}
+
+TEST_F(StatusMenuTest, TheGallerysExclusiveButtonOpensTheExclusiveGalleryAfreshEachTime) {
+    launchWithGalleries();
+    choose("Workshop");
+    auto exclusive = [this] {
+        return app->windowControllerSlot(AppDelegate::WindowSlot::Exclusive)
+            .get<GalleryWindowController>();
+    };
+    static_cast<platform::sim::RecordingLayoutView&>(gallery()->window()->contentView())
+        .click("exclusiveButton");
+    GalleryWindowController* first = exclusive();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->className(), "ExclusiveWindowController");
+    EXPECT_TRUE(first->window()->isKeyWindow());
+    sim.defaultCenter().post("kQorinShowExclusiveWindowController");
+    EXPECT_EQ(exclusive(), first);
+
+    closeWindowOf(first);
+    EXPECT_EQ(exclusive(), nullptr);
+    EXPECT_TRUE(logged("ExclusiveWindowController dealloced."));
+    EXPECT_NE(gallery(), nullptr) << "the gallery stays";
+    sim.defaultCenter().post("kQorinShowExclusiveWindowController");
+    ASSERT_NE(exclusive(), nullptr);
+    EXPECT_TRUE(exclusive()->window()->isVisible());
 }
 
 TEST_F(StatusMenuTest, StatusItemCarriesTheMenuIconAndToolTip) {

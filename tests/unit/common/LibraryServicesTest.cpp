@@ -19,6 +19,12 @@ class FakeLibrary final : public LibraryServices {
     void commInit() override { ++catalogStarts; }
     void updateWebSetting() override { ++webSettingRequests; }
     std::string kovra_current_version() const override { return "9.9"; }
+    std::shared_ptr<GalleryWindowController> makePopularWindowController(std::int64_t) override {
+        return nullptr;
+    }
+    std::shared_ptr<GalleryWindowController> makeExclusiveWindowController() override {
+        return nullptr;
+    }
 
     std::string folder;
     int catalogStarts = 0;
