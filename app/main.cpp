@@ -1,5 +1,6 @@
 // The program: the system's application delegate on the real Linux platform.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -8,10 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "core/app/AppDelegate.h"
 #include "core/common/ImplementerSettings.h"
 #include "core/settings/PreferencesModel.h"
+#include "library/catalog/QorinDataManager.h"
 #include "library/common/QorinLibraryServices.h"
 #include "platform/Format.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -49,9 +54,49 @@ std::string reviewURL() {
                             settings.storeReviewHost, settings.storeIdentifier);
 }
 
+// With PARVONEL_STARTUP_TRACE set, the steps of the start are written to
+// standard error with the milliseconds since the process began (the kernel
+// keeps that moment to a clock tick, 10 ms).
+class StartupTrace {
+  public:
+    StartupTrace() : on_(std::getenv("PARVONEL_STARTUP_TRACE") != nullptr) {
+        if (on_)
+            startMs_ = processStartMs();
+    }
+    void step(const char* what) const {
+        if (on_)
+            std::fprintf(stderr, "start-up: %-22s %7.1f ms\n", what, bootClockMs() - startMs_);
+    }
+
+  private:
+    static double bootClockMs() {
+        timespec now{};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+    // Field 22 of /proc/self/stat, after the command name in parentheses.
+    static double processStartMs() {
+        std::ifstream stat("/proc/self/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto end = line.rfind(')');
+        if (end == std::string::npos)
+            return bootClockMs();
+        std::istringstream fields(line.substr(end + 2));
+        std::string field;
+        for (int i = 3; i <= 22 && fields >> field; ++i) {
+        }
+        return std::atof(field.c_str()) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    bool on_;
+    double startMs_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const StartupTrace trace;
+    trace.step("main");
     keepStandardDescriptorsOpen();
     if (wantsX11() && !std::getenv("DISPLAY")) {
         std::fprintf(stderr,
@@ -71,6 +116,7 @@ int main(int argc, char** argv) {
     setenv("PARVONEL_MPV_VO", "x11", 0);
 
     QApplication application(argc, argv);
+    trace.step("application made");
     QApplication::setApplicationName("Parvonel");
     QApplication::setQuitOnLastWindowClosed(false);
     // libmpv reads numbers in the C locale.
@@ -92,6 +138,9 @@ int main(int argc, char** argv) {
     platform::real::LinuxPlatform linuxPlatform;
     linuxPlatform.desktopWorkspace().setReviewURL(reviewURL());
     auto& app = linuxPlatform.application();
+    trace.step("platform made");
+    // The catalog's lists are not needed for the first frame: read them beside it.
+    parvonel::QorinDataManager::sharedInstance().readLocalListsOffMainThread(true);
 
     parvonel::AppDelegate delegate;
     app.setDelegate(&delegate);
@@ -105,7 +154,11 @@ int main(int argc, char** argv) {
             settings->savePendingPreferences();
     });
 
-    QTimer::singleShot(0, &application, [&app] { app.notifyDidFinishLaunching(); });
+    QTimer::singleShot(0, &application, [&app, &trace] {
+        trace.step("launch begins");
+        app.notifyDidFinishLaunching();
+        trace.step("launch done");
+    });
     int status = QApplication::exec();
     // The event loop can also end without Quit (the session closes it).
     app.terminate();

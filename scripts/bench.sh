@@ -27,10 +27,12 @@ bench "wallpaper: still-frame resize" 180 "$b/wallpaper/bench_wallpaper" "${quic
 bench "pause rules: one tick with 50 windows; CPU paused against playing" 300 \
     bash bench/pauserules/run-pauserules-bench.sh "$b/pauserules/bench_pauserules" "$out/parvonel"
 bench "playback: one wallpaper window against bare mpv and the decode floor" 600 \
-    bash bench/playback/run-playback-bench.sh --program "$b/playback/parvonel-playback-bench"
+    bash bench/playback/run-playback-bench.sh --program "$b/playback/parvonel-playback-bench" --app "$out/parvonel"
 bench "gallery: rebuilding the Workshop tab over the built-in list" 180 "$b/gallery/bench_gallery" 100
 bench "gallery: opening with 40 pictures, first and from the disk cache" 300 \
     bash bench/gallery/run-gallery-open-bench.sh "$out"
+bench "start-up: launch to first frame and memory of the whole program against bare mpv" 400 \
+    bash bench/startup/run-startup-bench.sh --app "$out/parvonel" --probe "$b/playback/parvonel-first-frame-probe"
 bench "download: parvonel-storage against curl" 600 \
     bash bench/download/run-download-bench.sh "$out/tools"
 exit 0

@@ -26,20 +26,31 @@ constexpr const char* kSaveOperation = "savePreferences";
 constexpr const char* kDefaultVideoName = "1_154884390000161";
 constexpr const char* kDefaultVideoType = "mp4";
 
-// The file name a path, key or name stands for, when it may name a file.
-std::optional<std::string> videoName(const std::string& path) {
-    std::string name = platform::lastPathComponent(path);
-    if (!platform::isSafeFileName(name))
-        return std::nullopt;
-    return name;
-}
-
 std::string videosFolder() {
     return libraryServices().videosFolder();
 }
 
 std::string pathInVideos(const std::string& name) {
     return platform::appendPathComponent(videosFolder(), name);
+}
+
+// A relative path every component of which names a file: it stays inside the
+// folder it is read from.
+bool isSafeRelativePath(std::string_view path) {
+    if (path.empty() || path.front() == '/')
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (!platform::isSafeFileName(path.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> videoName(const std::string& path) {
+    return PreferencesModel::localVideoName(path);
 }
 
 bool samePlace(const std::string& a, const std::string& b) {
@@ -53,7 +64,7 @@ void removePlaylistEntriesNamed(std::vector<std::string>& list, const std::strin
                                 bool& found) {
     found = false;
     for (const auto& entry : list) {
-        if (platform::lastPathComponent(entry) == name) {
+        if (entry == name || videoName(entry) == name) {
             const std::string match = entry;
             list.erase(std::remove(list.begin(), list.end(), match), list.end());
             found = true;
@@ -370,17 +381,29 @@ std::string PreferencesModel::localVideoPathWithPath(const std::string& path) {
     return ensurePlayVideoPath();
 }
 
+std::optional<std::string> PreferencesModel::localVideoName(const std::string& path) {
+    if (path.find('/') != std::string::npos) {
+        std::string relative;
+        if (path.front() == '/') {
+            const std::string standard = platform::standardizePath(path);
+            const std::string folder = videosFolder() + "/";
+            if (standard.compare(0, folder.size(), folder) == 0)
+                relative = standard.substr(folder.size());
+        } else if (isSafeRelativePath(path) && platform::fileExists(pathInVideos(path))) {
+            relative = path;
+        }
+        if (relative.find('/') != std::string::npos && isSafeRelativePath(relative))
+            return relative;
+    }
+    std::string name = platform::lastPathComponent(path);
+    if (!platform::isSafeFileName(name))
+        return std::nullopt;
+    return name;
+}
+
 std::string PreferencesModel::videoPathWithLastPath(const std::string& lastPath) {
     // A relative path below "Videos" is allowed; nothing may climb out of it.
-    bool usable = !lastPath.empty() && lastPath.front() != '/';
-    std::size_t start = 0;
-    while (usable && start <= lastPath.size()) {
-        const std::size_t end = std::min(lastPath.find('/', start), lastPath.size());
-        const std::string_view part(lastPath.data() + start, end - start);
-        usable = platform::isSafeFileName(part);
-        start = end + 1;
-    }
-    if (!usable)
+    if (!isSafeRelativePath(lastPath))
         return ensurePlayVideoPath();
     return platform::standardizePath(videosFolder() + "/" + lastPath);
 }

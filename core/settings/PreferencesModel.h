@@ -148,7 +148,16 @@ class PreferencesModel : public QorinBaseModel<PreferencesModel> {
     // --- Playlist, current video and per-display videos ---
     // A video is known by its file name, the last path component of whatever
     // names it; its file is that name in the "Videos" folder. A name that is
-    // not a safe file name never becomes a path there.
+    // not a safe file name never becomes a path there. A video in a
+    // sub-folder of "Videos" is known by its relative path instead (see
+    // localVideoName), so that it is never taken for a file of the same name
+    // at the top of the folder.
+
+    // The name below "Videos" that a path, key or name stands for: the
+    // relative path of a file in a sub-folder, given as its absolute path
+    // below "Videos" or as the relative path of an existing file; otherwise
+    // the last path component. None when it cannot name a file there.
+    static std::optional<std::string> localVideoName(const std::string& path);
 
     // Full path of the current video, or of the default video. Has effects,
     // as its name says: when the current video's file is missing it copies the

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "core/settings/PreferencesModel.h"
+#include "library/catalog/QorinDataManager.h"
 #include "library/storage/OssClient.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 
 namespace parvonel {
@@ -88,6 +90,10 @@ const std::string& PopularVideoModel::videoPathHangzhou() const {
 }
 
 std::string PopularVideoModel::videoObjectKey() const {
+    // A file listed from a sub-folder of "Videos" is no object of the bucket:
+    // it is known by its own path.
+    if (videoName_.find('/') != std::string::npos)
+        return platform::appendPathComponent(QorinDataManager::videosFolder(), videoName_);
     const bool hongkong = PreferencesModel::sharedInstance().isHongkongLine();
     return joinKey(hongkong ? videoPathHongkong() : videoPathHangzhou(), videoName_);
 }

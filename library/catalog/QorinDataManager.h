@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/catalog/PopularVideoModel.h"
@@ -28,7 +29,9 @@ enum VideoDownloadState : int {
 // The one catalog object of the program: the two catalog lists, their caches
 // and refresh, the download queue over the object storage, and the state of
 // the local videos in "Videos". Main thread only, the download queue too:
-// every answer of the network arrives on the main run loop.
+// every answer of the network arrives on the main run loop. The one exception
+// is the start's reading of the local lists, which may run on a thread of its
+// own (see readLocalListsOffMainThread).
 class QorinDataManager {
   public:
     // A catalog list is replaced whole, never edited, so a holder may keep it.
@@ -45,6 +48,12 @@ class QorinDataManager {
     // --- Catalog ---
     // Folders, cache paths, the local lists, then a refresh of both catalogs.
     void commInit();
+    // From now on commInit reads the local lists (files, decryption and
+    // records) on a thread of its own, so that the start does not wait for
+    // them; the lists and then the refresh follow on the main run loop. Until
+    // they arrive, every reader of the lists below waits for them. Off, as
+    // by default, commInit reads them in place.
+    void readLocalListsOffMainThread(bool offMainThread) { offMainThread_ = offMainThread; }
     // Both lists from the caches or the built-in copies.
     void configLocalVideos();
     // The released part of a catalog, newest first.
@@ -64,8 +73,14 @@ class QorinDataManager {
                              ListCompletion completion, std::function<void()> failure);
 
     // Absent (null) until commInit.
-    const VideoList& allPopurlarVideosArray() const { return allPopurlarVideosArray_; }
-    const VideoList& allExclusiveVideosArray() const { return allExclusiveVideosArray_; }
+    const VideoList& allPopurlarVideosArray() const {
+        awaitLocalLists();
+        return allPopurlarVideosArray_;
+    }
+    const VideoList& allExclusiveVideosArray() const {
+        awaitLocalLists();
+        return allExclusiveVideosArray_;
+    }
     const std::string& cachePopurlarPath() const { return cachePopurlarPath_; }
     const std::string& cacheExclusivePath() const { return cacheExclusivePath_; }
     double downloadingProgress() const { return downloadingProgress_; }
@@ -115,12 +130,24 @@ class QorinDataManager {
 
   private:
     VideoList localList(const Catalog& catalog);
+    static VideoList localList(const Catalog& catalog, const std::string& cachePath);
+    // Takes the lists read off the main thread, waiting for them when needed.
+    void awaitLocalLists() const;
+    void localListsArrived();
     void updateFromWeb(const Catalog& catalog, std::function<void()> completion);
     VideoList& heldList(const Catalog& catalog);
 
     std::vector<std::string> downloadingArray_;
-    VideoList allPopurlarVideosArray_;
-    VideoList allExclusiveVideosArray_;
+    // Filled in by awaitLocalLists while the start's reading is in flight.
+    mutable VideoList allPopurlarVideosArray_;
+    mutable VideoList allExclusiveVideosArray_;
+    bool offMainThread_ = false;
+    // The start's reading of the local lists and what it read; the refresh
+    // waits for the lists.
+    mutable std::thread localListReader_;
+    VideoList readPopurlar_;
+    VideoList readExclusive_;
+    bool refreshDue_ = false;
     std::string cachePopurlarPath_;
     std::string cacheExclusivePath_;
     double downloadingProgress_ = 0;

@@ -53,13 +53,17 @@ void markExclusive(std::vector<PopularVideoModel>& records) {
 
 QorinDataManager::QorinDataManager()
     : listBudget_(std::make_shared<HttpByteBudget>(HttpClient::kListSizeCap)) {}
-QorinDataManager::~QorinDataManager() = default;
+QorinDataManager::~QorinDataManager() {
+    if (localListReader_.joinable())
+        localListReader_.join();
+}
 
 std::string QorinDataManager::jsonCacheFolder() {
     return platform::standardizePath(platform::current().documentsRoot() + "/JsonCache");
 }
 
 void QorinDataManager::commInit() {
+    awaitLocalLists();
     downloadingProgress_ = 0;
     const std::string version = shortVersion();
     const std::string cacheFolder = jsonCacheFolder();
@@ -71,12 +75,45 @@ void QorinDataManager::commInit() {
     fs::create_directories(cacheFolder, ec);
     fs::create_directories(videosFolder(), ec);
     configureStorageClients();
-    configLocalVideos();
+    if (!offMainThread_) {
+        configLocalVideos();
+        updatePopurlarVideosFromWeb();
+        updateExclusiveVideosFromWeb();
+        return;
+    }
+    // The same reading on a thread of its own; the refresh waits for it.
+    refreshDue_ = true;
+    localListReader_ =
+        std::thread([this, workshop = cachePopurlarPath_, exclusive = cacheExclusivePath_,
+                     alive = std::weak_ptr<int>(alive_)] {
+            readPopurlar_ = localList(kWorkshop, workshop);
+            readExclusive_ = localList(kExclusive, exclusive);
+            platform::mainRunLoop().post([this, alive] {
+                if (!alive.expired())
+                    localListsArrived();
+            });
+        });
+}
+
+void QorinDataManager::awaitLocalLists() const {
+    if (!localListReader_.joinable())
+        return;
+    localListReader_.join();
+    allPopurlarVideosArray_ = readPopurlar_;
+    allExclusiveVideosArray_ = readExclusive_;
+}
+
+void QorinDataManager::localListsArrived() {
+    awaitLocalLists();
+    if (!refreshDue_)
+        return;
+    refreshDue_ = false;
     updatePopurlarVideosFromWeb();
     updateExclusiveVideosFromWeb();
 }
 
 void QorinDataManager::configLocalVideos() {
+    awaitLocalLists();
     allPopurlarVideosArray_ = allVideoListFromLocal();
     allExclusiveVideosArray_ = allExclusiveVideosListFromLocal();
 }
@@ -90,7 +127,11 @@ QorinDataManager::VideoList QorinDataManager::allExclusiveVideosListFromLocal() 
 }
 
 QorinDataManager::VideoList QorinDataManager::localList(const Catalog& catalog) {
-    const std::string& cachePath = catalog.exclusive ? cacheExclusivePath_ : cachePopurlarPath_;
+    return localList(catalog, catalog.exclusive ? cacheExclusivePath_ : cachePopurlarPath_);
+}
+
+QorinDataManager::VideoList QorinDataManager::localList(const Catalog& catalog,
+                                                        const std::string& cachePath) {
     std::optional<std::string> data;
     if (!cachePath.empty() && platform::fileExists(cachePath)) {
         // Only a regular file within a list's cap: a FIFO or a link to a
@@ -151,6 +192,7 @@ std::int64_t QorinDataManager::getCurrentShowVideosCount(bool exclusive) {
 }
 
 std::vector<PopularVideoModel> QorinDataManager::getVideosList(bool exclusive) const {
+    awaitLocalLists();
     const VideoList& held = exclusive ? allExclusiveVideosArray_ : allPopurlarVideosArray_;
     if (!held)
         return {};
@@ -162,6 +204,7 @@ std::vector<PopularVideoModel> QorinDataManager::getVideosList(bool exclusive) c
 }
 
 QorinDataManager::VideoList& QorinDataManager::heldList(const Catalog& catalog) {
+    awaitLocalLists();
     return catalog.exclusive ? allExclusiveVideosArray_ : allPopurlarVideosArray_;
 }
 

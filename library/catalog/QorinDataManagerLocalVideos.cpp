@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/settings/PreferencesModel.h"
 #include "library/catalog/QorinDataManager.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -25,18 +26,19 @@ VideoDownloadState QorinDataManager::fetchVideoState(const std::string& videoKey
         if (platform::lastPathComponent(entry) == name)
             return kVideoQueued;
     }
-    if (!platform::isSafeFileName(name))
+    const auto local = PreferencesModel::localVideoName(videoKey);
+    if (!local)
         return kVideoNotDownloaded;
-    return platform::fileExists(fs::path(videosFolder()) / name) ? kVideoDownloaded
-                                                                 : kVideoNotDownloaded;
+    return platform::fileExists(fs::path(videosFolder()) / *local) ? kVideoDownloaded
+                                                                   : kVideoNotDownloaded;
 }
 
 void QorinDataManager::deleteVideo(const std::string& videoKey) {
-    const std::string name = platform::lastPathComponent(videoKey);
-    if (!platform::isSafeFileName(name))
+    const auto local = PreferencesModel::localVideoName(videoKey);
+    if (!local)
         return;
     std::error_code ec;
-    fs::remove(fs::path(videosFolder()) / name, ec);
+    fs::remove(fs::path(videosFolder()) / *local, ec);
 }
 
 std::vector<std::string> QorinDataManager::allDownloadedVideoList() {
@@ -56,9 +58,9 @@ std::vector<std::string> QorinDataManager::allDownloadedVideoList() {
         if (ext != ".mp4" && ext != ".mov" && ext != ".mpg")
             continue;
         std::string relative = it->path().lexically_relative(folder).string();
-        // Dated by the file of the same name at the top of "Videos".
+        // Dated by its own file, wherever it lies below "Videos".
         std::error_code timeError;
-        auto modified = fs::last_write_time(folder / it->path().filename(), timeError);
+        auto modified = fs::last_write_time(it->path(), timeError);
         entries.push_back({std::move(relative), modified, !timeError});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

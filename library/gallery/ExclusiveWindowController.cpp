@@ -5,7 +5,9 @@
 #include "core/common/Notifications.h"
 #include "core/settings/PreferencesModel.h"
 #include "library/catalog/QorinDataManager.h"
+#include "library/gallery/QorinVideoPreviewWindowController.h"
 #include "platform/Platform.h"
+#include "platform/SystemEvents.h"
 
 namespace parvonel {
 
@@ -33,9 +35,8 @@ ExclusiveWindowController::ExclusiveWindowController()
 }
 
 ExclusiveWindowController::~ExclusiveWindowController() {
-    items_.clear();
+    cells_.clear();
     platform::defaultCenter().removeObserver(this);
-    platform::log(className() + " dealloced.");
 }
 
 void ExclusiveWindowController::windowDidLoad() {
@@ -50,9 +51,16 @@ void ExclusiveWindowController::windowDidLoad() {
     v.setAction("pagePopUpButton", [this] { pageButtonAction(); });
     configreView();
     window()->makeFirstResponderTheWindow();
-    platform::defaultCenter().addObserver(
-        this, kPreferencesRefershNotification,
-        [this](const platform::Notification& n) { workFriendlyChanged(n); });
+    auto& center = platform::defaultCenter();
+    center.addObserver(this, kPreferencesRefershNotification,
+                       [this](const platform::Notification& n) { workFriendlyChanged(n); });
+    // A preview closed by itself stops playing, as the gallery window's does.
+    center.addObserver(
+        this, platform::kWindowWillCloseNotification, [this](const platform::Notification& n) {
+            if (previewWindowCotroller_ && previewWindowCotroller_->isWindowLoaded() &&
+                n.object == previewWindowCotroller_->window())
+                previewWindowCotroller_->willCloseWindow();
+        });
 }
 
 void ExclusiveWindowController::configreView() {
@@ -139,37 +147,31 @@ void ExclusiveWindowController::pageButtonAction() {
 }
 
 void ExclusiveWindowController::reloadGrid() {
-    auto& v = view();
-    const int count = static_cast<int>(pageDataArray_.size());
-    if (items_.size() > pageDataArray_.size())
-        items_.resize(pageDataArray_.size());
-    v.setCellCount("collectionView", count);
-    items_.resize(pageDataArray_.size());
-    for (int i = 0; i < count; ++i) {
-        auto& item = items_[static_cast<std::size_t>(i)];
-        platform::LayoutView* cellView = v.cell("collectionView", i);
-        if (!cellView) {
-            item.reset();
-            continue;
-        }
-        if (!item || &item->view() != cellView)
-            item = std::make_unique<VideoPreviewItem>(*cellView);
-        item->sheetWindow = window();
-        item->updateItemWithModel(pageDataArray_[static_cast<std::size_t>(i)], 2);
-        // No delete callback: a deleted video's cell turns back to "Download".
-        item->previewBlock = [this, alive = std::weak_ptr<int>(alive_)](const std::string& url) {
-            if (alive.lock())
-                showPreviewWindowController(url);
-        };
-    }
+    // No delete callback: a deleted video's cell turns back to "Download".
+    cells_.reload(*window(), pageDataArray_, 2,
+                  [this, alive = std::weak_ptr<int>(alive_)](VideoPreviewItem& item, std::size_t) {
+                      item.previewBlock = [this, alive](const std::string& url) {
+                          if (alive.lock())
+                              showPreviewWindowController(url);
+                      };
+                  });
 }
 
 void ExclusiveWindowController::showPreviewWindowController(const std::string& url) {
-    lastPreview_ = url;
+    if (!previewWindowCotroller_) {
+        previewWindowCotroller_ = std::make_unique<QorinVideoPreviewWindowController>();
+        previewWindowCotroller_->updateVisibleScreen();
+    }
+    previewWindowCotroller_->updateWithUrl(previewAddress(url));
+    previewWindowCotroller_->showWindowController();
 }
 
 void ExclusiveWindowController::clickClosed() {
-    items_.clear();
+    if (previewWindowCotroller_) {
+        previewWindowCotroller_->willCloseWindow();
+        previewWindowCotroller_.reset();  // its window goes with it
+    }
+    cells_.clear();
 }
 
 }  // namespace parvonel

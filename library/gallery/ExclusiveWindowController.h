@@ -9,6 +9,7 @@
 
 #include "core/common/LibraryServices.h"
 #include "library/catalog/PopularVideoModel.h"
+#include "library/gallery/GalleryCells.h"
 #include "library/gallery/GalleryPages.h"
 #include "library/gallery/VideoPreviewItem.h"
 #include "platform/NotificationCenter.h"
@@ -48,10 +49,10 @@ class ExclusiveWindowController : public GalleryWindowController {
     const Records& pageDataArray() const { return pageDataArray_; }
     int currentPage() const { return pages_.currentPage(); }
     int maxPage() const { return pages_.maxPage(); }
-    const std::string& lastPreview() const { return lastPreview_; }
-    VideoPreviewItem* item(std::size_t index) {
-        return index < items_.size() ? items_[index].get() : nullptr;
+    QorinVideoPreviewWindowController* previewWindowCotroller() const {
+        return previewWindowCotroller_.get();
     }
+    VideoPreviewItem* item(std::size_t index) { return cells_.item(index); }
 
     // The released exclusive list, newest first (the catalog manager's by default).
     std::function<Records()> exclusiveList;
@@ -67,13 +68,13 @@ class ExclusiveWindowController : public GalleryWindowController {
     void workFriendlyChanged(const platform::Notification& notification);
     void reloadGrid();
 
-    std::string lastPreview_;
+    std::unique_ptr<QorinVideoPreviewWindowController> previewWindowCotroller_;
     Records allVideosListArray_;
     Records dataArray_;
     Records pageDataArray_;
     std::set<std::string> videoTypeSet_;
     GalleryPages pages_{{"leftButton", "pagePopUpButton", "rightButton"}};
-    std::vector<std::unique_ptr<VideoPreviewItem>> items_;
+    GalleryCells cells_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

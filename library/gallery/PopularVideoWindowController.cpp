@@ -81,11 +81,10 @@ PopularVideoWindowController::PopularVideoWindowController(std::int64_t type)
 }
 
 PopularVideoWindowController::~PopularVideoWindowController() {
-    items_.clear();
+    cells_.clear();
     if (previewWindowCotroller_)
         previewWindowCotroller_->willCloseWindow();
     platform::defaultCenter().removeObserver(this);
-    platform::log(className() + " dealloced.");
 }
 
 void PopularVideoWindowController::windowDidLoad() {
@@ -156,12 +155,9 @@ void PopularVideoWindowController::subWindowWillClose(const platform::Notificati
 }
 
 void PopularVideoWindowController::showPreviewWindowController(const std::string& url) {
-    std::string address = url;
-    if (QorinDataManager::sharedInstance().fetchVideoState(url) == kVideoDownloaded)
-        address = PreferencesModel::sharedInstance().localVideoPathWithPath(url);
     if (!previewWindowCotroller_)
         previewWindowCotroller_ = std::make_unique<QorinVideoPreviewWindowController>();
-    previewWindowCotroller_->updateWithUrl(address);
+    previewWindowCotroller_->updateWithUrl(previewAddress(url));
     previewWindowCotroller_->showWindowController();
 }
 
@@ -171,7 +167,7 @@ void PopularVideoWindowController::updateRenferences(const platform::Notificatio
 }
 
 void PopularVideoWindowController::clickClosed() {
-    items_.clear();
+    cells_.clear();
     if (previewWindowCotroller_) {
         previewWindowCotroller_->willCloseWindow();
         previewWindowCotroller_.reset();  // its window goes with it
@@ -269,43 +265,30 @@ void PopularVideoWindowController::updateCollectionWithPage(int page) {
 }
 
 void PopularVideoWindowController::reloadGrid() {
-    auto& v = view();
-    const int count = static_cast<int>(pageDataArray_.size());
-    if (items_.size() > pageDataArray_.size())
-        items_.resize(pageDataArray_.size());
-    v.setCellCount("collectionView", count);
-    items_.resize(pageDataArray_.size());
-    for (int i = 0; i < count; ++i) {
-        platform::LayoutView* cellView = v.cell("collectionView", i);
-        if (!cellView) {
-            items_[i].reset();
-            continue;
-        }
-        auto& item = items_[static_cast<std::size_t>(i)];
-        if (!item || &item->view() != cellView)
-            item = std::make_unique<VideoPreviewItem>(*cellView);
-        item->sheetWindow = window();
-        item->updateItemWithModel(pageDataArray_[static_cast<std::size_t>(i)], windowType_);
-        item->previewBlock = [this, alive = std::weak_ptr<int>(alive_)](const std::string& url) {
-            if (alive.lock())
-                showPreviewWindowController(url);
-        };
-        item->deleteBlock = nullptr;
-        if (windowType_ != 2) {
-            item->deleteBlock = [this, i, alive = std::weak_ptr<int>(alive_)] {
+    cells_.reload(
+        *window(), pageDataArray_, windowType_,
+        [this, alive = std::weak_ptr<int>(alive_)](VideoPreviewItem& item, std::size_t i) {
+            item.previewBlock = [this, alive](const std::string& url) {
+                if (alive.lock())
+                    showPreviewWindowController(url);
+            };
+            item.deleteBlock = nullptr;
+            if (windowType_ == 2)
+                return;
+            item.deleteBlock = [this, i, alive] {
                 if (!alive.lock())
                     return;
                 // After the cell's own work: the grid drops the cell.
                 platform::mainRunLoop().post([this, i, alive] {
                     if (!alive.lock())
                         return;
-                    if (static_cast<std::size_t>(i) < pageDataArray_.size())
-                        pageDataArray_.erase(pageDataArray_.begin() + i);
+                    if (i < pageDataArray_.size())
+                        pageDataArray_.erase(pageDataArray_.begin() +
+                                             static_cast<std::ptrdiff_t>(i));
                     reloadGrid();
                 });
             };
-        }
-    }
+        });
 }
 
 PopularVideoWindowController::Records PopularVideoWindowController::transferImagePathToModel(

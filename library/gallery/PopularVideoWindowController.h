@@ -9,6 +9,7 @@
 
 #include "core/common/LibraryServices.h"
 #include "library/catalog/PopularVideoModel.h"
+#include "library/gallery/GalleryCells.h"
 #include "library/gallery/GalleryPages.h"
 #include "library/gallery/PlaylistSettingWindowController.h"
 #include "library/gallery/QorinVideoPreviewWindowController.h"
@@ -73,9 +74,7 @@ class PopularVideoWindowController : public GalleryWindowController {
     int currentPage() const { return pages_.currentPage(); }
     int maxPage() const { return pages_.maxPage(); }
     // The cells of the grid, one per record of the page.
-    VideoPreviewItem* item(std::size_t index) {
-        return index < items_.size() ? items_[index].get() : nullptr;
-    }
+    VideoPreviewItem* item(std::size_t index) { return cells_.item(index); }
 
     // The released list of a catalog (the catalog manager's by default).
     std::function<Records(bool exclusive)> videosList;
@@ -106,7 +105,7 @@ class PopularVideoWindowController : public GalleryWindowController {
     std::vector<const PopularVideoModel*> dataArray_;
     Records pageDataArray_;
     GalleryPages pages_{{"leftPageButton", "pageButton", "rightPagrButton"}};
-    std::vector<std::unique_ptr<VideoPreviewItem>> items_;
+    GalleryCells cells_;
     std::unique_ptr<QorinVideoPreviewWindowController> previewWindowCotroller_;
     std::unique_ptr<PlaylistSettingWindowController> playSettings_;
     std::unique_ptr<UploadVideoWindowController> uploadWindowCotroller_;

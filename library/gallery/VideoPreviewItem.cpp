@@ -155,8 +155,9 @@ void VideoPreviewItem::updateButtonsWithState(int state) {
 void VideoPreviewItem::updateAddToPlayListButtonState() {
     const std::string key = currentModel_.videoObjectKey();
     const auto& playlist = PreferencesModel::sharedInstance().playlistArray();
-    const bool listed = std::find(playlist.begin(), playlist.end(),
-                                  platform::lastPathComponent(key)) != playlist.end();
+    const bool listed =
+        std::find(playlist.begin(), playlist.end(),
+                  PreferencesModel::localVideoName(key).value_or("")) != playlist.end();
     const bool shown =
         cellType_ != 1 &&
         QorinDataManager::sharedInstance().fetchVideoState(key) == kVideoDownloaded && !listed;
@@ -175,7 +176,7 @@ void VideoPreviewItem::previewImageFailed(const platform::Error& error) {
     const std::string key = currentModel_.videoObjectKey();
     if (QorinDataManager::sharedInstance().fetchVideoState(key) == kVideoDownloaded) {
         const std::string path = PreferencesModel::sharedInstance().videoPathWithLastPath(
-            platform::lastPathComponent(key));
+            PreferencesModel::localVideoName(key).value_or(""));
         platform::current().stillFrames().generateImageAtTime(
             path, 10.0, platform::StillFrameOptions{true},
             [this,
@@ -364,6 +365,11 @@ void VideoPreviewItem::saveVideoButtonAction() {
 void VideoPreviewItem::previewAction() {
     if (!previewBlock)
         return;
+    // A file from a sub-folder of "Videos" has no clip of its own: it plays itself.
+    if (const std::string key = currentModel_.videoObjectKey(); key.starts_with('/')) {
+        previewBlock(key);
+        return;
+    }
     const std::string folder = currentModel_.isExclusive()
                                    ? "Tavrelle/ExclusiveVideos/"
                                    : "Tavrelle/CollectionVideos/Videos/00_preview/";

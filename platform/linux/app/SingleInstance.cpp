@@ -1,13 +1,14 @@
 #include "platform/linux/SingleInstance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QObject>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -15,20 +16,48 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace platform::real {
 
 namespace {
-constexpr const char kReopen[] = "reopen\n";
+constexpr const char kReopen[] = "reopen";
+// A peer that sends more than this without a line break is not ours.
+constexpr std::size_t kLineCap = 256;
 
-bool peerIsSameUser(QLocalSocket& socket) {
+bool peerIsSameUser(int fd) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    int fd = static_cast<int>(socket.socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::getuid();
 }
+
+// A stream socket's address for the path; false when the path is too long.
+bool unixAddress(const std::string& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
 }  // namespace
 
 std::string SingleInstance::socketPath(std::string* problem) {
@@ -66,53 +95,116 @@ std::string SingleInstance::socketPath(std::string* problem) {
 SingleInstance::SingleInstance() : path_(socketPath(&problem_)) {}
 
 SingleInstance::~SingleInstance() {
-    if (server_)
-        server_->close();
+    notifiers_.reset();
+    for (int fd : peers_)
+        ::close(fd);
+    if (listening_ >= 0) {
+        ::close(listening_);
+        ::unlink(path_.c_str());
+    }
 }
 
 bool SingleInstance::notifyRunningInstance() {
-    if (path_.empty())
+    sockaddr_un address{};
+    if (path_.empty() || !unixAddress(path_, address))
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(path_));
-    if (!socket.waitForConnected(1000))
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0)
         return false;
-    socket.write(kReopen);
-    socket.flush();
-    socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        // A full backlog: the instance is there but busy; give it a second.
+        if (errno != EAGAIN && errno != EINPROGRESS)
+            return false;
+        pollfd writable{socket.get(), POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::poll(&writable, 1, 1000) != 1 ||
+            ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+            return false;
+    }
+    const std::string line = std::string(kReopen) + "\n";
+    [[maybe_unused]] auto sent = ::send(socket.get(), line.data(), line.size(), MSG_NOSIGNAL);
     return true;
 }
 
 bool SingleInstance::listen(std::function<void()> reopen) {
-    if (path_.empty())
+    sockaddr_un address{};
+    if (path_.empty() || listening_ >= 0 || !unixAddress(path_, address))
         return false;
     reopen_ = std::move(reopen);
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    QString path = QString::fromStdString(path_);
-    if (!server_->listen(path)) {
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0)
+        return false;
+    const auto* name = reinterpret_cast<const sockaddr*>(&address);
+    if (::bind(socket.get(), name, sizeof address) != 0) {
         // Nobody answered on it (notifyRunningInstance came first): stale.
-        QLocalServer::removeServer(path);
-        if (!server_->listen(path))
+        if (errno != EADDRINUSE || ::unlink(path_.c_str()) != 0 ||
+            ::bind(socket.get(), name, sizeof address) != 0)
             return false;
     }
-    QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (!peerIsSameUser(*socket)) {
-                socket->abort();
-                continue;
-            }
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-                while (socket->canReadLine()) {
-                    if (socket->readLine() == kReopen && reopen_)
-                        reopen_();
-                }
-            });
-        }
-    });
+    // Only this user may connect; peers are checked again when accepted.
+    if (::chmod(path_.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(socket.get(), 8) != 0) {
+        ::unlink(path_.c_str());
+        return false;
+    }
+    listening_ = socket.release();
+    notifiers_ = std::make_unique<QObject>();
+    auto* accepting = new QSocketNotifier(listening_, QSocketNotifier::Read, notifiers_.get());
+    QObject::connect(accepting, &QSocketNotifier::activated, notifiers_.get(),
+                     [this] { acceptPeers(); });
     return true;
+}
+
+void SingleInstance::acceptPeers() {
+    for (;;) {
+        const int fd = ::accept4(listening_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (!peerIsSameUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        peers_.insert(fd);
+        auto* readable = new QSocketNotifier(fd, QSocketNotifier::Read, notifiers_.get());
+        QObject::connect(readable, &QSocketNotifier::activated, readable,
+                         [this, fd, pending = std::string()]() mutable { readPeer(fd, pending); });
+    }
+}
+
+void SingleInstance::readPeer(int fd, std::string& pending) {
+    char buffer[128];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            pending.append(buffer, static_cast<std::size_t>(n));
+            for (auto end = pending.find('\n'); end != std::string::npos;
+                 end = pending.find('\n')) {
+                const bool asked = pending.compare(0, end, kReopen) == 0;
+                pending.erase(0, end + 1);
+                if (asked && reopen_)
+                    reopen_();
+            }
+            if (pending.size() <= kLineCap)
+                continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return;
+        }
+        closePeer(fd);  // the end of the stream, an error, or no line in sight
+        return;
+    }
+}
+
+void SingleInstance::closePeer(int fd) {
+    // The notifier is inside its own signal: it goes once the event is done.
+    for (auto* notifier : notifiers_->findChildren<QSocketNotifier*>()) {
+        if (notifier->socket() == fd && notifier->type() == QSocketNotifier::Read &&
+            fd != listening_) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
+    peers_.erase(fd);
+    ::close(fd);
 }
 
 namespace {

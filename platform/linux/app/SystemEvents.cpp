@@ -6,13 +6,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QGuiApplication>
 #include <QObject>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/Platform.h"
 #include "platform/SystemEvents.h"
@@ -46,40 +46,18 @@ namespace {
 constexpr const char* kLogin1 = "org.freedesktop.login1";
 
 // D-Bus signal receiver. Every subscription names the sender's well-known
-// name: the bus then delivers only what that name's owner sends.
+// name: the bus then delivers only what that name's owner sends. Subscribing
+// waits on the bus (its connection, the owner of each name, our session), so
+// it is done on a thread of its own and the main thread never waits for it;
+// the signals still arrive on the main thread, where the receiver lives.
 class DbusEventReceiver : public QObject {
     Q_OBJECT
   public:
     DbusEventReceiver(NotificationCenter& workspace, NotificationCenter& distributed)
-        : workspace_(workspace), distributed_(distributed) {
-        QDBusConnection system = QDBusConnection::systemBus();
-        if (system.isConnected()) {
-            system.connect(kLogin1, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                           "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
-            system.connect(kLogin1, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                           "PrepareForShutdown", this, SLOT(prepareForShutdown(bool)));
-            // Only our own session locks us: the one the environment names,
-            // else the one logind says this process belongs to. Until that
-            // answer comes (and without one) no session's Lock is heard.
-            const char* id = std::getenv("XDG_SESSION_ID");
-            if (id && *id)
-                followSession(system, QString::fromStdString(logindSessionPath(id)));
-            else
-                askForOwnSession(system);
-        }
-        QDBusConnection session = QDBusConnection::sessionBus();
-        if (session.isConnected()) {
-            const char* savers[][2] = {
-                {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
-                {"org.freedesktop.ScreenSaver", "/ScreenSaver"},
-                {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
-                {"org.xfce.ScreenSaver", "/org/xfce/ScreenSaver"}};
-            for (auto& saver : savers) {
-                session.connect(saver[0], saver[1], saver[0], "ActiveChanged", this,
-                                SLOT(screensaverActiveChanged(bool)));
-            }
-        }
-    }
+        : workspace_(workspace), distributed_(distributed), subscriber_([this] { subscribe(); }) {}
+    ~DbusEventReceiver() override { subscriber_.join(); }
+    DbusEventReceiver(const DbusEventReceiver&) = delete;
+    DbusEventReceiver& operator=(const DbusEventReceiver&) = delete;
 
   public slots:
     void prepareForSleep(bool start) {
@@ -97,29 +75,48 @@ class DbusEventReceiver : public QObject {
     }
 
   private:
-    void followSession(QDBusConnection& system, const QString& path) {
-        system.connect(kLogin1, path, "org.freedesktop.login1.Session", "Lock", this, SLOT(lock()));
-        system.connect(kLogin1, path, "org.freedesktop.login1.Session", "Unlock", this,
-                       SLOT(unlock()));
+    void subscribe() {
+        QDBusConnection system = QDBusConnection::systemBus();
+        if (system.isConnected()) {
+            system.connect(kLogin1, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                           "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
+            system.connect(kLogin1, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                           "PrepareForShutdown", this, SLOT(prepareForShutdown(bool)));
+            // Only our own session locks us: the one the environment names,
+            // else the one logind says this process belongs to. Without an
+            // answer no session's Lock is heard.
+            const char* id = std::getenv("XDG_SESSION_ID");
+            const QString session =
+                id && *id ? QString::fromStdString(logindSessionPath(id)) : ownSession(system);
+            if (session.isEmpty()) {
+                log("No login session for this process: screen locks are not followed.");
+            } else {
+                system.connect(kLogin1, session, "org.freedesktop.login1.Session", "Lock", this,
+                               SLOT(lock()));
+                system.connect(kLogin1, session, "org.freedesktop.login1.Session", "Unlock", this,
+                               SLOT(unlock()));
+            }
+        }
+        QDBusConnection session = QDBusConnection::sessionBus();
+        if (session.isConnected()) {
+            const char* savers[][2] = {
+                {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+                {"org.freedesktop.ScreenSaver", "/ScreenSaver"},
+                {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
+                {"org.xfce.ScreenSaver", "/org/xfce/ScreenSaver"}};
+            for (auto& saver : savers) {
+                session.connect(saver[0], saver[1], saver[0], "ActiveChanged", this,
+                                SLOT(screensaverActiveChanged(bool)));
+            }
+        }
     }
-    // Asked without waiting: the main thread never blocks on the bus.
-    void askForOwnSession(QDBusConnection& system) {
+    static QString ownSession(QDBusConnection& system) {
         QDBusMessage call =
             QDBusMessage::createMethodCall(kLogin1, "/org/freedesktop/login1",
                                            "org.freedesktop.login1.Manager", "GetSessionByPID");
         call << static_cast<uint>(::getpid());
-        auto* watcher = new QDBusPendingCallWatcher(system.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this](QDBusPendingCallWatcher* finished) {
-                    QDBusPendingReply<QDBusObjectPath> reply = *finished;
-                    finished->deleteLater();
-                    if (reply.isError() || reply.value().path().isEmpty()) {
-                        log("No login session for this process: screen locks are not followed.");
-                        return;
-                    }
-                    QDBusConnection bus = QDBusConnection::systemBus();
-                    followSession(bus, reply.value().path());
-                });
+        const QDBusReply<QDBusObjectPath> reply = system.call(call);
+        return reply.isValid() ? reply.value().path() : QString();
     }
 
     static void post(NotificationCenter& center, const char* name) {
@@ -128,6 +125,7 @@ class DbusEventReceiver : public QObject {
     }
     NotificationCenter& workspace_;
     NotificationCenter& distributed_;
+    std::thread subscriber_;  // last: it starts once the rest is made
 };
 
 // A change of virtual desktop: PropertyNotify of _NET_CURRENT_DESKTOP on the

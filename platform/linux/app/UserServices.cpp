@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVariantMap>
+#include <thread>
 
 #include "platform/Platform.h"
 #include "platform/linux/AppServices.h"
@@ -24,19 +25,17 @@ constexpr const char* kNotifications = "org.freedesktop.Notifications";
 constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
 
 // Desktop notifications: shown whether or not the program is in front (the
-// desktop knows no such difference); a click on one removes it.
+// desktop knows no such difference); a click on one removes it. Subscribing
+// to the service's signals waits on the bus, so it runs on a thread of its
+// own; the signals arrive on the main thread, where this centre lives.
 class DbusUserNotifications : public QObject, public UserNotificationCenter {
     Q_OBJECT
   public:
-    explicit DbusUserNotifications(std::string appName) : appName_(std::move(appName)) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return;
-        bus.connect(kNotifications, kNotificationsPath, kNotifications, "ActionInvoked", this,
-                    SLOT(actionInvoked(uint, QString)));
-        bus.connect(kNotifications, kNotificationsPath, kNotifications, "NotificationClosed", this,
-                    SLOT(notificationClosed(uint, uint)));
-    }
+    explicit DbusUserNotifications(std::string appName)
+        : appName_(std::move(appName)), subscriber_([this] { subscribe(); }) {}
+    ~DbusUserNotifications() override { subscriber_.join(); }
+    DbusUserNotifications(const DbusUserNotifications&) = delete;
+    DbusUserNotifications& operator=(const DbusUserNotifications&) = delete;
 
     void deliver(const std::string& title, const std::string& message,
                  std::function<void(bool)> answered) override {
@@ -79,8 +78,19 @@ class DbusUserNotifications : public QObject, public UserNotificationCenter {
     void notificationClosed(uint id, uint) { ours_.remove(id); }
 
   private:
+    void subscribe() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        bus.connect(kNotifications, kNotificationsPath, kNotifications, "ActionInvoked", this,
+                    SLOT(actionInvoked(uint, QString)));
+        bus.connect(kNotifications, kNotificationsPath, kNotifications, "NotificationClosed", this,
+                    SLOT(notificationClosed(uint, uint)));
+    }
+
     std::string appName_;
     QSet<uint> ours_;
+    std::thread subscriber_;  // last: it starts once the rest is made
 };
 
 // The file chooser of the import: a real dialog, free-standing, answering

@@ -48,22 +48,36 @@ class X11DesktopPicture : public DesktopPicture {
         const QRect logical = screen->geometry();
         const QRect native(qRound(logical.x() * ratio), qRound(logical.y() * ratio),
                            qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+        // Only a desktop with one picture for every monitor needs the whole
+        // background as drawn: a root-sized copy is made for it alone.
+        const bool spans = spansMonitors();
         QImage composed;
-        const bool painted =
-            paintRoot(native, picture.convertToFormat(QImage::Format_RGB32), composed);
+        const bool painted = paintRoot(native, picture.convertToFormat(QImage::Format_RGB32),
+                                       spans ? &composed : nullptr);
         tellDesktop(path, screen->name(), composed);
         return painted;
     }
 
   private:
-    // Paints the monitor's part of the root background; `composed` receives
-    // the whole background as drawn (every monitor's picture at its place).
-    static bool paintRoot(const QRect& target, const QImage& picture, QImage& composed) {
-        return updateRootBackground([&](std::uint8_t* pixels, int width, int height, int stride) {
-            QImage canvas(pixels, width, height, stride, QImage::Format_RGB32);
-            drawFilled(canvas, target, picture);
-            composed = canvas.copy();
-        });
+    static bool spansMonitors() {
+        const QString desktop = QString::fromLocal8Bit(std::getenv("XDG_CURRENT_DESKTOP"));
+        const QStringList names = desktop.split(':', Qt::SkipEmptyParts);
+        return names.contains("GNOME", Qt::CaseInsensitive) ||
+               names.contains("Unity", Qt::CaseInsensitive);
+    }
+
+    // Paints the monitor's part of the root background; `composed`, when
+    // given, receives the whole background as drawn (every monitor's picture
+    // at its place).
+    static bool paintRoot(const QRect& target, const QImage& picture, QImage* composed) {
+        const RootArea area{target.x(), target.y(), target.width(), target.height()};
+        return updateRootBackground(
+            area, [&](std::uint8_t* pixels, int width, int height, int stride) {
+                QImage canvas(pixels, width, height, stride, QImage::Format_RGB32);
+                drawFilled(canvas, target, picture);
+                if (composed)
+                    *composed = canvas.copy();
+            });
     }
 
     // The composition as a file beside the monitor's picture. Two names in
@@ -96,8 +110,7 @@ class X11DesktopPicture : public DesktopPicture {
         const QString desktop = QString::fromLocal8Bit(std::getenv("XDG_CURRENT_DESKTOP"));
         const QStringList names = desktop.split(':', Qt::SkipEmptyParts);
         const QString file = QString::fromStdString(path);
-        if (names.contains("GNOME", Qt::CaseInsensitive) ||
-            names.contains("Unity", Qt::CaseInsensitive)) {
+        if (spansMonitors()) {
             // One picture for all monitors: the composition, spanned; without
             // one (no root background could be drawn), the monitor's own.
             const std::string spanned =

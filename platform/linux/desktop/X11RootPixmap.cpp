@@ -78,7 +78,7 @@ void copyBackground(Display* display, Pixmap pixmap, std::vector<std::uint8_t>& 
 
 }  // namespace
 
-bool updateRootBackground(const RootDrawing& draw) {
+bool updateRootBackground(const RootArea& painted, const RootDrawing& draw) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
@@ -100,7 +100,11 @@ bool updateRootBackground(const RootDrawing& draw) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * height, 0);
     for (std::size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 0xff;
-    copyBackground(display, oldRoot, pixels, width, height, stride);
+    const bool coversRoot = painted.x <= 0 && painted.y <= 0 &&
+                            painted.x + painted.width >= width &&
+                            painted.y + painted.height >= height;
+    if (!coversRoot)
+        copyBackground(display, oldRoot, pixels, width, height, stride);
     draw(pixels.data(), width, height, stride);
 
     const auto depth = static_cast<unsigned>(DefaultDepth(display, screen));

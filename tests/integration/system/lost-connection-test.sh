@@ -32,8 +32,8 @@ sleep 2
 eval "$(xdotool getwindowgeometry --shell "$(tray_panel)")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 sleep 1
-# Pause Video: its save waits a second.
-xdotool key --delay 150 Down Down Down Return
+# Pause Video, the fifth item: its save waits a second.
+xdotool key --delay 150 Down Down Down Down Down Return
 sleep 0.3
 kill -KILL "$xvfb_pid" "$bus_pid"
 

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "library/gallery/PopularVideoWindowController.h"
-#include "library/images/ImageLoader.h"
 #include "tests/unit/app/AppDelegateFixture.h"
+#include "tests/unit/gallery/SandboxedPictures.h"
 
 namespace parvonel::testing {
 namespace {
@@ -14,10 +14,7 @@ class StatusMenuTest : public AppDelegateFixture {
   protected:
     // The delegate opening the library's real galleries, pictures cached in the sandbox.
     void launchWithGalleries() {
-        ImageLoader::Options o;
-        o.diskFolder = sim.sandbox() / "Cache";
-        o.executor = [](std::function<void()> work) { work(); };
-        ImageLoader::sharedInstance().configure(o);
+        loadPicturesInSandbox(sim.sandbox());
         launch();
         app->opensGallery = true;
     }
@@ -35,9 +32,9 @@ class StatusMenuTest : public AppDelegateFixture {
     void closeWindowOf(GalleryWindowController* controller) {
         static_cast<platform::sim::SimLayoutWindow*>(controller->window())->userClose();
     }
-    bool logged(const std::string& line) {
+    long logCount(const std::string& line) {
         const auto& lines = sim.logLines().lines;
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+        return std::count(lines.begin(), lines.end(), line);
     }
 };
 
@@ -139,7 +136,7 @@ TEST_F(StatusMenuTest, BothGalleryEntriesShareOneGalleryUntilItsWindowCloses) {
 
     closeWindowOf(first);
     EXPECT_EQ(gallery(), nullptr);
-    EXPECT_TRUE(logged("PopularVideoWindowController dealloced."));
+    EXPECT_EQ(logCount("PopularVideoWindowController dealloced."), 1);
     choose("Workshop");
     ASSERT_NE(gallery(), nullptr);
     EXPECT_EQ(gallery()->windowType(), 2);
@@ -163,7 +160,7 @@ TEST_F(StatusMenuTest, TheGallerysExclusiveButtonOpensTheExclusiveGalleryAfreshE
 
     closeWindowOf(first);
     EXPECT_EQ(exclusive(), nullptr);
-    EXPECT_TRUE(logged("ExclusiveWindowController dealloced."));
+    EXPECT_EQ(logCount("ExclusiveWindowController dealloced."), 1);
     EXPECT_NE(gallery(), nullptr) << "the gallery stays";
     sim.defaultCenter().post("kQorinShowExclusiveWindowController");
     ASSERT_NE(exclusive(), nullptr);

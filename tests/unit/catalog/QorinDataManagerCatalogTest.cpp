@@ -408,6 +408,34 @@ TEST_F(CatalogManagerTest, ExclusiveRefreshMarksTheNewRecords) {
     EXPECT_EQ(world.manager().getVideosList(true).size(), 227u);  // released on 2025-12-07
 }
 
+TEST(CatalogStart, ListsReadOffTheMainThreadEndAsTheyDoInPlace) {
+    const std::string hz = "https://hz.example/Tavrelle/tavrelle_exclusive104.zqt";
+    for (const bool offMainThread : {false, true}) {
+        SCOPED_TRACE(offMainThread ? "off the main thread" : "in place");
+        CatalogWorld world;
+        world.builtIn("tavrellelist100", seal(listText(5191)));
+        world.builtIn("tavrelle_exclusive100", seal(listText(20, "e")));
+        world.set(hz, SimHttpAnswer::with(200, "binary/octet-stream", seal(listText(250, "x"))));
+        auto& manager = world.manager();
+        manager.readLocalListsOffMainThread(offMainThread);
+        manager.commInit();
+        // Off the main thread the refresh waits for the lists to arrive on
+        // the main run loop; a reader before then waits for them.
+        EXPECT_EQ(manager.pendingListRequestCount(), offMainThread ? 0u : 2u);
+        EXPECT_EQ(manager.getVideosList(true).size(), 20u);
+        EXPECT_EQ(manager.allPopurlarVideosArray()->size(), 5191u);
+        EXPECT_EQ(manager.pendingListRequestCount(), offMainThread ? 0u : 2u);
+
+        ASSERT_TRUE(world.settle());
+        EXPECT_EQ(world.hits(hz), 1u);
+        EXPECT_EQ(world.hits("https://hz.example/Tavrelle/tavrellelist239.zqt"), 0u);
+        ASSERT_EQ(manager.allExclusiveVideosArray()->size(), 250u);
+        EXPECT_TRUE(manager.allExclusiveVideosArray()->front().isExclusive());
+        world.sim.runPending();  // the arrival refreshes once only
+        EXPECT_EQ(world.hits(hz), 1u);
+    }
+}
+
 TEST_F(CatalogManagerTest, OneRemoteListGivesPlainRecordsOrCallsTheFailure) {
     world.set(
         "https://lists.example/list.zqt",

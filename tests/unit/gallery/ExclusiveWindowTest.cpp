@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/common/Notifications.h"
 #include "core/settings/PreferencesModel.h"
+#include "library/catalog/QorinDataManager.h"
 #include "library/gallery/ExclusiveWindowController.h"
-#include "library/images/ImageLoader.h"
+#include "library/gallery/QorinVideoPreviewWindowController.h"
+#include "platform/Files.h"
 #include "platform/sim/SimPlatform.h"
+#include "tests/unit/gallery/SandboxedPictures.h"
 
 namespace parvonel {
 namespace {
@@ -37,12 +42,7 @@ std::vector<std::string> names(const Records& records) {
 
 class ExclusiveWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ImageLoader::Options o;
-        o.diskFolder = sim.sandbox() / "Cache";
-        o.executor = [](std::function<void()> work) { work(); };
-        ImageLoader::sharedInstance().configure(o);
-    }
+    void SetUp() override { testing::loadPicturesInSandbox(sim.sandbox()); }
     // The window over `records`; refresh completions are kept, not run.
     RecordingLayoutView& open(Records records) {
         list = std::move(records);
@@ -205,6 +205,44 @@ TEST_F(ExclusiveWindowTest, ALongerListFromTheWebShowsFromTheMainQueueWhileTheWi
     exclusive.reset();
     sim.runPending();
     SUCCEED();
+}
+
+TEST_F(ExclusiveWindowTest, APreviewStreamsTheExclusiveClipOrPlaysTheFileAndGoesWithTheWindow) {
+    auto record = make("2_7.mp4");
+    record.setIsExclusive(true);
+    open({record});
+    auto clickPreview = [this] {
+        ASSERT_NE(exclusive->item(0), nullptr);
+        static_cast<RecordingLayoutView&>(exclusive->item(0)->view()).click("previewButton");
+    };
+    clickPreview();
+    QorinVideoPreviewWindowController* preview = exclusive->previewWindowCotroller();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->url().starts_with("https://")) << preview->url();
+    EXPECT_TRUE(preview->url().ends_with("/Tavrelle/ExclusiveVideos/2_7.mp4")) << preview->url();
+    EXPECT_TRUE(preview->window()->isKeyWindow());
+    EXPECT_TRUE(static_cast<RecordingLayoutView&>(preview->window()->contentView())
+                    .isHidden("dockImageView"))
+        << "the visible-area preview";
+
+    const std::filesystem::path local =
+        std::filesystem::path(QorinDataManager::videosFolder()) / "2_7.mp4";
+    ASSERT_TRUE(platform::writeFileAtomically(local, "video"));
+    clickPreview();
+    EXPECT_EQ(exclusive->previewWindowCotroller(), preview) << "one preview window, reused";
+    EXPECT_EQ(std::filesystem::path(preview->url()), local);
+
+    auto player = preview->player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->rate(), 1.0f);
+    static_cast<platform::sim::SimLayoutWindow*>(preview->window())->userClose();
+    EXPECT_EQ(player->rate(), 0.0f) << "a preview closed by itself stops";
+    EXPECT_EQ(exclusive->previewWindowCotroller(), preview);
+    clickPreview();
+    EXPECT_EQ(player->rate(), 1.0f);
+    exclusive->clickClosed();
+    EXPECT_EQ(exclusive->previewWindowCotroller(), nullptr);
+    EXPECT_EQ(player->rate(), 0.0f);
 }
 
 }  // namespace

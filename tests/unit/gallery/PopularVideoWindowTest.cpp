@@ -6,10 +6,10 @@
 #include "core/settings/PreferencesModel.h"
 #include "library/catalog/QorinDataManager.h"
 #include "library/gallery/PopularVideoWindowController.h"
-#include "library/images/ImageLoader.h"
 #include "platform/Files.h"
 #include "platform/Menu.h"
 #include "platform/sim/SimPlatform.h"
+#include "tests/unit/gallery/SandboxedPictures.h"
 
 namespace parvonel {
 namespace {
@@ -44,12 +44,7 @@ std::vector<std::string> names(const Records& records) {
 
 class PopularVideoWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ImageLoader::Options o;
-        o.diskFolder = sim.sandbox() / "Cache";
-        o.executor = [](std::function<void()> work) { work(); };
-        ImageLoader::sharedInstance().configure(o);
-    }
+    void SetUp() override { testing::loadPicturesInSandbox(sim.sandbox()); }
     RecordingLayoutView& open(Records workshop, std::int64_t type = 2, Records exclusive = {}) {
         gallery = std::make_unique<PopularVideoWindowController>(type);
         gallery->videosList = [workshop, exclusive](bool e) { return e ? exclusive : workshop; };

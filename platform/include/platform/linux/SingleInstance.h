@@ -2,15 +2,17 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
-class QLocalServer;
+class QObject;
 
 namespace platform::real {
 
 // One running program per user: a local socket in $XDG_RUNTIME_DIR. The first
 // instance listens; a later one tells it to reopen and leaves. Only peers of
-// the same user are heard.
+// the same user are heard. Plain Unix sockets under the Qt event loop: the
+// program needs no network library to start.
 class SingleInstance {
   public:
     // The socket's path for this user; "" when there is no safe place for it,
@@ -33,9 +35,16 @@ class SingleInstance {
     bool listen(std::function<void()> reopen);
 
   private:
+    void acceptPeers();
+    void readPeer(int fd, std::string& pending);
+    void closePeer(int fd);
+
     std::string problem_;  // before path_, which fills it
     std::string path_;
-    std::unique_ptr<QLocalServer> server_;
+    int listening_ = -1;
+    std::set<int> peers_;
+    // Parent of the socket notifiers, so they go before their descriptors.
+    std::unique_ptr<QObject> notifiers_;
     std::function<void()> reopen_;
 };
 
