@@ -17,7 +17,7 @@ packages=(
   ffmpeg mpv python3 python3-gi gir1.2-atspi-2.0 at-spi2-core xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl
   imagemagick xclip dbus-daemon dbus-bin trayer xterm fonts-dejavu-core procps curl
   xdg-utils desktop-file-utils appstream
-  xscreensaver
+  xscreensaver openssl
 )
 
 missing=()

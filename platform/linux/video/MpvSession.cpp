@@ -56,6 +56,11 @@ MpvSession::MpvSession(RunLoop& runLoop, const Options& options, EventHandler ha
         {"audio-display", "no"},
         {"volume-max", "100"},
         {"load-unsafe-playlists", "no"},
+        // A streamed clip comes from the address as given, over a checked
+        // certificate: FFmpeg checks none by default and would follow a
+        // redirect from https to plain http.
+        {"tls-verify", "yes"},
+        {"stream-lavf-o", "max_redirects=0"},
         {"access-references", "no"},
         {"pause", "yes"},
     };
@@ -63,6 +68,10 @@ MpvSession::MpvSession(RunLoop& runLoop, const Options& options, EventHandler ha
         setOption(handle_, name, value);
     setOption(handle_, "vo", options.vo.c_str());
     setOption(handle_, "hwdec", options.hwdec.c_str());
+    // Certificates of another authority than the system's, for tests with a
+    // server of their own.
+    if (const char* caFile = std::getenv("PARVONEL_TLS_CA_FILE"); caFile && *caFile)
+        setOption(handle_, "tls-ca-file", caFile);
     // A log of this handle for diagnosis, when asked for.
     if (const char* logFile = std::getenv("PARVONEL_MPV_LOG"); logFile && *logFile)
         setOption(handle_, "log-file", logFile);
