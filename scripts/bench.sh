@@ -26,8 +26,11 @@ bench "settings: JSON round trip, save, playlist write" 120 "$b/settings/bench_s
 bench "wallpaper: still-frame resize" 180 "$b/wallpaper/bench_wallpaper" "${quick[@]}"
 bench "pause rules: one tick with 50 windows; CPU paused against playing" 300 \
     bash bench/pauserules/run-pauserules-bench.sh "$b/pauserules/bench_pauserules" "$out/parvonel"
-bench "playback: one wallpaper window against bare mpv and the decode floor" 600 \
-    bash bench/playback/run-playback-bench.sh --program "$b/playback/parvonel-playback-bench" --app "$out/parvonel"
+playback=(bash bench/playback/run-playback-bench.sh --program "$b/playback/parvonel-playback-bench"
+    --app "$out/parvonel")
+bench "playback: one and two windows against bare mpv and each other" 900 "${playback[@]}" --only cpu
+bench "playback: launch to first frame against bare mpv" 300 "${playback[@]}" --only launch
+bench "playback: memory over many passes of a clip and of a playlist" 900 "${playback[@]}" --only rss
 bench "gallery: rebuilding the Workshop tab over the built-in list" 180 "$b/gallery/bench_gallery" 100
 bench "gallery: opening with 40 pictures, first and from the disk cache" 300 \
     bash bench/gallery/run-gallery-open-bench.sh "$out"

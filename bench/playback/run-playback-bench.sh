@@ -268,7 +268,7 @@ short="$HEADLESS_DESKTOP_TMP/testsrc-1080p30-2s.mp4"
 other="$HEADLESS_DESKTOP_TMP/smpte-1080p30-2s.mp4"
 make_clip "$short" 1920x1080 2
 make_clip "$other" 1920x1080 2 smptehdbars
-rss_flat() {  # rss_flat LABEL FILE...
+rss_flat() {  # rss_flat LABEL FILE...: prints its line, true when flat
   local label=$1; shift
   "$program" "$@" >/dev/null 2>&1 &
   local pid=$! samples=() i
@@ -283,11 +283,17 @@ rss_flat() {  # rss_flat LABEL FILE...
     a /= t * 1024; b /= t * 1024
     printf "%-16s RSS over %d passes of %s: first tenth %.0f MB, last tenth %.0f MB (%+.1f %%, target within 2 %%)\n", "1080p30 2 s", n, what, a, b, (b - a) * 100 / a
     exit !(b <= a * 1.02 && b >= a * 0.98)
-  }' || failed=1
+  }'
 }
 if want rss; then
-  rss_flat "a 2 s clip" "$short"
-  rss_flat "a playlist of two" "$short" "$other"
+  # Side by side: each takes loops x 2 s, and they share no state.
+  rss_flat "a 2 s clip" "$short" >"$HEADLESS_DESKTOP_TMP/rss-clip.txt" &
+  clip_pid=$!
+  rss_flat "a playlist of two" "$short" "$other" >"$HEADLESS_DESKTOP_TMP/rss-playlist.txt" &
+  playlist_pid=$!
+  wait "$clip_pid" || failed=1
+  wait "$playlist_pid" || failed=1
+  cat "$HEADLESS_DESKTOP_TMP/rss-clip.txt" "$HEADLESS_DESKTOP_TMP/rss-playlist.txt"
 fi
 
 if [ "$check" = 1 ] && [ "$failed" = 1 ]; then exit 1; fi
