@@ -8,7 +8,6 @@
 set -uo pipefail
 app=$1
 fake_login1=$2
-here=$(cd "$(dirname "$0")" && pwd)
 source "$(dirname "$0")/../support/test-lib.sh"
 settings=$XDG_DATA_HOME/Parvonel/Setting/Preferences.json
 
@@ -37,7 +36,10 @@ start_accessibility_bus
 
 # Each player's mute, from mpv: one "true" or "false" a player.
 mkdir -m 700 "$tmp/mpv"
-mutes() { /usr/bin/python3 "$here/mpv-mute.py" "$tmp/mpv" | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }'; }
+mutes() {
+  /usr/bin/python3 "$test_lib_folder/mpv-property.py" "$tmp/mpv" mute | awk '{ print $2 }' | sort |
+    uniq -c | awk '{ printf "%s:%s ", $2, $1 }'
+}
 every_player_muted() { [ "$(mutes)" = "true:2 " ]; }
 one_player_heard() { [ "$(mutes)" = "false:1 true:1 " ]; }
 
